@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Starts the local Firebird 3 server on 127.0.0.1:3050 and makes sure the SYSDBA
+# password in /etc/firebird/3.0/SYSDBA.password is the one the server checks.
+# Administrator tools read the same file: source it for ISC_USER and ISC_PASSWORD.
+set -euo pipefail
+
+pwfile=/etc/firebird/3.0/SYSDBA.password
+security=/var/lib/firebird/3.0/system/security3.fdb
+
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
+
+# shellcheck disable=SC1090
+source "$pwfile"
+if [ -z "${ISC_PASSWORD:-}" ]; then
+  echo "No SYSDBA password in $pwfile" >&2
+  exit 1
+fi
+
+install -d -o firebird -g firebird /run/firebird3.0 /tmp/firebird
+
+if ! port_open; then
+  # The package may not have been able to set the password (no service at install
+  # time); setting it in the security database before the start always works.
+  echo "create or alter user sysdba password '$ISC_PASSWORD';" |
+    isql-fb -q -user sysdba "$security" >/dev/null
+  chown firebird:firebird "$security"
+  /etc/init.d/firebird3.0 start >/dev/null 2>&1 || true
+  for _ in $(seq 1 100); do
+    port_open && break
+    sleep 0.1
+  done
+fi
+
+if ! port_open; then
+  echo "Firebird did not start on 127.0.0.1:3050" >&2
+  exit 1
+fi

@@ -1,0 +1,26 @@
+#include "OrvixApplication.h"
+
+#include "ErrorDisplay.h"
+
+#include <QFont>
+
+OrvixApplication::OrvixApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallFontSubstitutes();
+}
+
+void OrvixApplication::InstallFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("굴림"),
+                               {QStringLiteral("NanumGothic"), QStringLiteral("나눔고딕")});
+}
+
+bool OrvixApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ErrorDisplay::Report(ErrorDisplay::MessageOf(e));
+    }
+    return false;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The GUI application of each program: Korean typefaces, and the default error display
+// for any error that a handler leaves uncaught.
+#include <QApplication>
+
+class OrvixApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    OrvixApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // "굴림" is the programs' typeface; NanumGothic stands in where it is not installed.
+    static void InstallFontSubstitutes();
+};

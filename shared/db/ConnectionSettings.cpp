@@ -1,0 +1,98 @@
+#include "db/ConnectionSettings.h"
+
+#include "OrvixError.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+struct Source
+{
+    const QSettings &file;
+    const QProcessEnvironment &env;
+
+    // The variable wins over the file; a variable set to empty text counts as set.
+    bool read(const char *variable, const char *key, QString &out) const
+    {
+        if (env.contains(QString::fromLatin1(variable))) {
+            out = env.value(QString::fromLatin1(variable)).trimmed();
+            return true;
+        }
+        const QString fileKey = QStringLiteral("database/") + QString::fromLatin1(key);
+        if (file.contains(fileKey)) {
+            out = file.value(fileKey).toString().trimmed();
+            return true;
+        }
+        return false;
+    }
+};
+
+OrvixError settingError(const QString &what, const char *variable, const char *key,
+                        const QString &file)
+{
+    return OrvixError(
+        QStringLiteral("데이터베이스 연결 설정이 올바르지 않습니다: %1\n"
+                       "환경 변수 %2 또는 설정 파일 %3 의 [database] %4 항목을 "
+                       "확인하십시오.")
+            .arg(what, QString::fromLatin1(variable), file, QString::fromLatin1(key)));
+}
+
+} // namespace
+
+QString ConnectionSettings::defaultFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Pellam"),
+                     QStringLiteral("orvix-db"))
+        .fileName();
+}
+
+ConnectionSettings ConnectionSettings::load(const QString &file, const QProcessEnvironment &env)
+{
+    const QSettings ini(file, QSettings::IniFormat);
+    const Source src{ini, env};
+    ConnectionSettings s;
+
+    src.read("ORVIX_DB_HOST", "host", s.host);
+
+    QString port;
+    if (src.read("ORVIX_DB_PORT", "port", port)) {
+        bool ok = false;
+        const int value = port.toInt(&ok);
+        if (!ok || value < 1 || value > 65535)
+            throw settingError(QStringLiteral("포트 번호 \"%1\" 는 1에서 65535 사이의 숫자여야 "
+                                              "합니다.")
+                                   .arg(port),
+                               "ORVIX_DB_PORT", "port", file);
+        s.port = value;
+    }
+
+    src.read("ORVIX_DB_PATH", "path", s.path);
+    if (s.path.isEmpty())
+        throw settingError(QStringLiteral("데이터베이스 경로가 비어 있습니다."), "ORVIX_DB_PATH",
+                           "path", file);
+
+    src.read("ORVIX_DB_USER", "user", s.user);
+    if (s.user.isEmpty())
+        throw settingError(QStringLiteral("사용자 이름이 비어 있습니다."), "ORVIX_DB_USER", "user",
+                           file);
+
+    // Passwords may begin or end with blanks: take them as they stand.
+    const QString pwVar = QStringLiteral("ORVIX_DB_PASSWORD");
+    if (env.contains(pwVar))
+        s.password = env.value(pwVar);
+    else
+        s.password = ini.value(QStringLiteral("database/password")).toString();
+    // The embedded engine checks no password; a server always does.
+    if (!s.host.isEmpty() && s.password.isEmpty())
+        throw settingError(QStringLiteral("비밀번호가 설정되어 있지 않습니다."),
+                           "ORVIX_DB_PASSWORD", "password", file);
+    return s;
+}
+
+QString ConnectionSettings::describe() const
+{
+    if (host.isEmpty())
+        return path;
+    return QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(path);
+}

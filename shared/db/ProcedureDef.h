@@ -1,0 +1,39 @@
+#pragma once
+// What a program declares of one stored procedure: how it is called, its inputs in
+// declaration order and the row columns it reads.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+enum class ParamType
+{
+    Int16,
+    Int32,
+    Int64,
+    Text,
+    DateTime,
+    Time,
+    Date,
+    Blob
+};
+
+struct ParamDef
+{
+    QString name;
+    ParamType type;
+    int length = 0; // characters, for text
+};
+
+enum class CallMode
+{
+    Rows,
+    Exec
+};
+
+struct ProcedureDef
+{
+    QString name;
+    CallMode mode;
+    QList<ParamDef> inputs;
+    QStringList rowColumns;
+};

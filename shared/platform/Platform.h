@@ -1,0 +1,52 @@
+#pragma once
+// The few operating-system services the programs need, one small function each. Every
+// function has a Linux and a Windows definition; nothing else in the code tests the system.
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Milliseconds since an arbitrary fixed start; wraps after about 49.7 days.
+uint32_t TickCountMs();
+
+// TickCountMs() value of the user's last keyboard or mouse input. Without a display (or
+// when the system cannot tell) it is the current tick count: no idle time.
+uint32_t LastInputTickMs();
+
+struct ProcessEntry
+{
+    int64_t pid = 0;
+    QString exeName; // the executable file name the system records (Linux: full path)
+};
+
+// All running processes whose executable name can be read, in the system's snapshot order
+// (Linux: ascending pid).
+std::vector<ProcessEntry> ProcessSnapshot();
+
+// Ends the process at once; true when the system accepted the termination.
+bool TerminateProcess(int64_t pid);
+
+// The version text stored in a program file: the raw "version" member of the ELF package
+// metadata note on Linux, "major.minor.release.build" of the version resource on Windows.
+// Empty when the file is missing or has no version.
+QString FileVersion(const QString &path);
+
+enum class RegistryValueKind
+{
+    Missing, // the key or the value does not exist
+    String,
+    NotString,
+};
+
+struct RegistryValue
+{
+    RegistryValueKind kind = RegistryValueKind::Missing;
+    QString text; // only for RegistryValueKind::String
+};
+
+// Reads a value of the current user's registry, key path like "Software\Org\App", opened
+// read-only and never created. Linux keeps the same data with QSettings in its native format.
+RegistryValue ReadUserRegistryValue(const QString &keyPath, const QString &valueName);
+
+} // namespace platform

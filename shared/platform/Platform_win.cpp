@@ -1,0 +1,151 @@
+#include "Platform.h"
+
+#include "OrvixError.h"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#ifdef _MSC_VER
+#pragma comment(lib, "version.lib")
+#pragma comment(lib, "advapi32.lib")
+#endif
+
+namespace platform {
+
+namespace {
+
+std::wstring Wide(const QString &text)
+{
+    return text.toStdWString();
+}
+
+struct HandleCloser
+{
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+struct KeyCloser
+{
+    void operator()(HKEY key) const { RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+QString SystemMessage(DWORD code)
+{
+    wchar_t *buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    const QString text = QString::fromWCharArray(buffer, int(length)).trimmed();
+    LocalFree(buffer);
+    return text;
+}
+
+} // namespace
+
+uint32_t TickCountMs()
+{
+    return GetTickCount();
+}
+
+uint32_t LastInputTickMs()
+{
+    LASTINPUTINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetLastInputInfo(&info))
+        return GetTickCount();
+    return info.dwTime;
+}
+
+std::vector<ProcessEntry> ProcessSnapshot()
+{
+    std::vector<ProcessEntry> entries;
+    const HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (raw == INVALID_HANDLE_VALUE)
+        return entries;
+    const UniqueHandle snapshot(raw);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry))
+        entries.push_back({int64_t(entry.th32ProcessID), QString::fromWCharArray(entry.szExeFile)});
+    return entries;
+}
+
+bool TerminateProcess(int64_t pid)
+{
+    const UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid)));
+    if (!process)
+        return false;
+    return ::TerminateProcess(process.get(), 0) != FALSE;
+}
+
+QString FileVersion(const QString &path)
+{
+    const std::wstring file = Wide(path);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (size == 0)
+        return {};
+    std::vector<BYTE> buffer(size); // released on every path
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, buffer.data()))
+        return {};
+    void *block = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(buffer.data(), L"\\", &block, &length) || !block ||
+        length < sizeof(VS_FIXEDFILEINFO))
+        return {}; // version information without fixed file information
+    const auto *info = static_cast<const VS_FIXEDFILEINFO *>(block);
+    return QString::asprintf("%d.%d.%d.%d", int(HIWORD(info->dwFileVersionMS)),
+                             int(LOWORD(info->dwFileVersionMS)), int(HIWORD(info->dwFileVersionLS)),
+                             int(LOWORD(info->dwFileVersionLS)));
+}
+
+RegistryValue ReadUserRegistryValue(const QString &keyPath, const QString &valueName)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(keyPath).c_str(), 0, KEY_READ, &opened) !=
+        ERROR_SUCCESS)
+        return {};
+    const UniqueKey key(opened);
+    const std::wstring name = Wide(valueName);
+    for (;;) {
+        DWORD type = 0;
+        DWORD size = 0;
+        LONG status = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size);
+        if (status == ERROR_FILE_NOT_FOUND)
+            return {};
+        if (status != ERROR_SUCCESS)
+            throw OrvixError(SystemMessage(DWORD(status)));
+        if (type != REG_SZ)
+            return {RegistryValueKind::NotString, {}};
+        // Room for a terminating zero the stored data may lack.
+        std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+        DWORD bytes = DWORD(data.size() * sizeof(wchar_t));
+        status = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type,
+                                  reinterpret_cast<BYTE *>(data.data()), &bytes);
+        if (status == ERROR_MORE_DATA)
+            continue; // the value grew between the two reads
+        if (status == ERROR_FILE_NOT_FOUND)
+            return {};
+        if (status != ERROR_SUCCESS)
+            throw OrvixError(SystemMessage(DWORD(status)));
+        if (type != REG_SZ)
+            return {RegistryValueKind::NotString, {}};
+        size_t chars = bytes / sizeof(wchar_t);
+        while (chars > 0 && data[chars - 1] == L'\0')
+            --chars;
+        return {RegistryValueKind::String, QString::fromWCharArray(data.data(), qsizetype(chars))};
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,182 @@
+// The data-access pieces that need no server: row sets, procedure objects, settings.
+#include "OrvixError.h"
+#include "db/ConnectionSettings.h"
+#include "db/ProcedureCatalog.h"
+#include "db/RowSet.h"
+#include "db/TStoredProc.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDataLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowSetCursorAndLookup()
+    {
+        RowSet rs({"ID", "C_NAME", "BIG", "DATA"});
+        QVERIFY(rs.eof());
+        QVERIFY_THROWS_EXCEPTION(OrvixError, rs.asInteger("ID")); // no current row
+        rs.setRows({{1, "가", qlonglong(5000000000), QByteArray("\x01\x02", 2)},
+                    {2, "나", qlonglong(-1), QByteArray()},
+                    {2, "다", qlonglong(7), QByteArray()}});
+        QCOMPARE(rs.recordCount(), 3);
+        QCOMPARE(rs.asInteger("id"), 1); // names without regard to case
+        QCOMPARE(rs.asLargeInt("big"), qlonglong(5000000000));
+        QCOMPARE(rs.asBlob("Data"), QByteArray("\x01\x02", 2));
+        QVERIFY(rs.locate("ID", 2));
+        QCOMPARE(rs.asString("C_NAME"), QString("나")); // the first match
+        QVERIFY(!rs.locate("ID", 9));
+        QCOMPARE(rs.recNo(), 1); // a failed search leaves the cursor
+        rs.next();
+        rs.next();
+        QVERIFY(rs.eof());
+        rs.next();
+        QCOMPARE(rs.recNo(), 3);
+        rs.first();
+        QCOMPARE(rs.asInteger("ID"), 1);
+        QVERIFY_THROWS_EXCEPTION(OrvixError, rs.value("C0NTENT_NAME"));
+    }
+
+    void storedProcParameters()
+    {
+        ProcedureDef def{"UPDATE_FILE_SEL",
+                         CallMode::Rows,
+                         {{"FILE_ID", ParamType::Text, 17}},
+                         {"ID", "UPDATE_FILE"}};
+        TStoredProc proc(def, nullptr);
+        proc.setParam("file_id", 1); // a number travels as its decimal text
+        QCOMPARE(proc.param("FILE_ID"), QVariant(QString("1")));
+        QCOMPARE(proc.param("FILE_ID").typeId(), QMetaType::QString);
+        QVERIFY_THROWS_EXCEPTION(OrvixError, proc.setParam("NO_SUCH", 1));
+        QCOMPARE(proc.statementText(), QString("SELECT ID, UPDATE_FILE FROM UPDATE_FILE_SEL(?)"));
+
+        ProcedureDef exec{"RESERVE_CALL_DEL", CallMode::Exec, {{"M_ID", ParamType::Int32}}, {}};
+        TStoredProc del(exec, nullptr);
+        QCOMPARE(del.statementText(), QString("EXECUTE PROCEDURE RESERVE_CALL_DEL(?)"));
+        QVERIFY(del.param("M_ID").isNull());
+        del.setParam("M_ID", "42");
+        QCOMPARE(del.param("m_id"), QVariant(42));
+        QVERIFY_THROWS_EXCEPTION(OrvixError, del.setParam("M_ID", "not a number"));
+        QVERIFY_THROWS_EXCEPTION(OrvixError, del.Refresh()); // exec procedures have no rows
+    }
+
+    void catalogPerProgram()
+    {
+        auto names = [](ProgramKind p) {
+            QStringList out;
+            for (const ProcedureDef &d : ProcedureCatalog::forProgram(p))
+                out << d.name;
+            return out;
+        };
+        const QStringList chair = names(ProgramKind::ChairPlayer);
+        QStringList expectedChair{"MEMBER_SEL",
+                                  "BENCH_CONTENTS_ASSIGNED_SEL",
+                                  "CONTENT_PLAY_HISTORY_INS",
+                                  "UPDATE_FILE_SEL_VERSION",
+                                  "UPDATE_FILE_SEL",
+                                  "CHECK_LOGIN_ID_EXISTS",
+                                  "LOGIN_USER_SEL",
+                                  "LOGIN_USER_UPD",
+                                  "MEMBER_USER_INS",
+                                  "LOGIN_USER_LOGOUT",
+                                  "MEMBER_SEL_GUID",
+                                  "SELECT_CONTENTS_BY_GROUP"};
+        QStringList sortedChair = chair;
+        sortedChair.sort();
+        expectedChair.sort();
+        QCOMPARE(sortedChair, expectedChair);
+
+        QStringList desk = names(ProgramKind::DeskClient);
+        QVERIFY(!desk.contains("BENCH_CONTENTS_ASSIGNED_SEL"));
+        QVERIFY(desk.contains("RESERVE_CALL_INS"));
+        QVERIFY(desk.contains("ADVERTIZE_LIST_SEL_FILENAME"));
+        QCOMPARE(desk.removeDuplicates(), 0);
+        // Both declare the user insert with thirteen inputs, without USER_UID.
+        for (ProgramKind p : {ProgramKind::DeskClient, ProgramKind::ChairPlayer}) {
+            for (const ProcedureDef &d : ProcedureCatalog::forProgram(p)) {
+                if (d.name == "MEMBER_USER_INS")
+                    QCOMPARE(d.inputs.size(), 13);
+                if (d.name == "CONTENTS_ASSIGNED_SEL")
+                    QVERIFY(d.rowColumns.contains("C0NTENT_NAME"));
+            }
+        }
+    }
+
+    void connectionSettings_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("env");
+        QTest::addColumn<QString>("described"); // empty: an error naming `error`
+        QTest::addColumn<QString>("error");
+
+        const QString full = "[database]\nhost=db.example\nport=3051\npath=/data/o.fdb\n"
+                             "user=PC\npassword=secret\n";
+        QTest::newRow("defaults, embedded")
+            << "" << QStringList{} << "d:\\fb_data\\orvix\\orvix_main\\orvix_main.fdb"
+            << "";
+        QTest::newRow("file") << full << QStringList{} << "db.example:3051//data/o.fdb"
+                              << "";
+        QTest::newRow("environment wins")
+            << full << QStringList{"ORVIX_DB_HOST=127.0.0.1", "ORVIX_DB_PORT=3050"}
+            << "127.0.0.1:3050//data/o.fdb"
+            << "";
+        QTest::newRow("empty host variable means embedded")
+            << full << QStringList{"ORVIX_DB_HOST="} << "/data/o.fdb"
+            << "";
+        QTest::newRow("port not a number") << full << QStringList{"ORVIX_DB_PORT=30x0"} << ""
+                                           << "ORVIX_DB_PORT";
+        QTest::newRow("port out of range") << full << QStringList{"ORVIX_DB_PORT=70000"} << ""
+                                           << "ORVIX_DB_PORT";
+        QTest::newRow("server without password") << "[database]\nhost=db.example\n"
+                                                 << QStringList{} << ""
+                                                 << "ORVIX_DB_PASSWORD";
+        QTest::newRow("empty path") << full << QStringList{"ORVIX_DB_PATH="} << ""
+                                    << "ORVIX_DB_PATH";
+        QTest::newRow("empty user") << full << QStringList{"ORVIX_DB_USER= "} << ""
+                                    << "ORVIX_DB_USER";
+    }
+
+    void connectionSettings()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, env);
+        QFETCH(QString, described);
+        QFETCH(QString, error);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("orvix-db.ini");
+        if (!file.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file.toUtf8());
+        }
+        QProcessEnvironment pe;
+        for (const QString &kv : env)
+            pe.insert(kv.section('=', 0, 0), kv.section('=', 1));
+
+        try {
+            const ConnectionSettings s = ConnectionSettings::load(path, pe);
+            QVERIFY2(error.isEmpty(), "expected an error");
+            QCOMPARE(s.describe(), described);
+            QVERIFY(!s.describe().contains("secret"));
+        } catch (const OrvixError &e) {
+            QVERIFY2(!error.isEmpty(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+            QVERIFY(e.message().contains(path)); // says where to fix it
+            QVERIFY(!e.message().contains("secret"));
+        }
+    }
+
+    void passwordKeepsItsBlanks()
+    {
+        QProcessEnvironment pe;
+        pe.insert("ORVIX_DB_HOST", "h");
+        pe.insert("ORVIX_DB_PASSWORD", " a b ");
+        QCOMPARE(ConnectionSettings::load("/nonexistent/x.ini", pe).password, QString(" a b "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataLayer)
+#include "tst_data_layer.moc"
