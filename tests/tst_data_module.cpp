@@ -306,8 +306,9 @@ private slots:
 
         for (const QString &name : {"홍길동", "김철수"}) {
             query.Append();
-            QVERIFY(
-                query.setData(query.index(query.currentRow(), TWaitingListQuery::ColPName), name));
+            QVERIFY2(
+                query.setData(query.index(query.currentRow(), TWaitingListQuery::ColPName), name),
+                qPrintable(m_messages.join('\n')));
         }
         QCOMPARE(storedNames(), (QStringList{"홍길동", "김철수"}));
         QCOMPARE(query.RecordCount(), 2);

@@ -33,7 +33,7 @@ QVariant convertFor(const ParamDef &def, const QVariant &value)
 {
     const QMetaType target = metaTypeOf(def.type);
     if (value.isNull())
-        return QVariant(target);
+        return QVariant(); // an invalid variant is what the driver sends as NULL
     if (def.type == ParamType::Text)
         return value.toString(); // numbers become their decimal text
     QVariant converted = value;
@@ -77,7 +77,7 @@ void TStoredProc::clearParams()
 {
     m_values.clear();
     for (const ParamDef &p : m_def.inputs)
-        m_values << QVariant(metaTypeOf(p.type));
+        m_values << QVariant();
 }
 
 QVariantList TStoredProc::boundInputs() const

@@ -65,21 +65,27 @@ void TUniConnection::openNew()
 {
     closeCurrent();
     m_name = QStringLiteral("orvix-%1").arg(++gConnectionCounter);
-    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
-    if (!d.isValid())
-        throw OrvixError(QStringLiteral("Firebird 데이터베이스 드라이버(QIBASE)를 찾을 수 "
-                                        "없습니다."));
-    d.setHostName(m_settings.host);
-    if (!m_settings.host.isEmpty())
-        d.setPort(m_settings.port);
-    d.setDatabaseName(m_settings.path);
-    d.setUserName(m_settings.user);
-    d.setPassword(m_settings.password);
-    if (!d.open()) {
-        const QString message = serverMessage(d.lastError());
+    QString failure;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+        if (!d.isValid()) {
+            m_name.clear();
+            throw OrvixError(QStringLiteral("Firebird 데이터베이스 드라이버(QIBASE)를 찾을 수 "
+                                            "없습니다."));
+        }
+        d.setHostName(m_settings.host);
+        if (!m_settings.host.isEmpty())
+            d.setPort(m_settings.port);
+        d.setDatabaseName(m_settings.path);
+        d.setUserName(m_settings.user);
+        d.setPassword(m_settings.password);
+        if (!d.open())
+            failure = serverMessage(d.lastError());
+    } // no handle may outlive the removal below
+    if (!failure.isNull()) {
         closeCurrent();
         throw OrvixError(QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다.\n%2")
-                             .arg(m_settings.describe(), message));
+                             .arg(m_settings.describe(), failure));
     }
     attachNotifications();
 }

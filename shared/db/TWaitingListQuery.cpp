@@ -205,7 +205,7 @@ void TWaitingListQuery::Post()
     const Row row = m_rows[m_current];
     if (m_state == State::Insert) {
         Row sent = row;
-        sent[ColId] = QVariant(QMetaType::fromType<int>()); // the server fills it in
+        sent[ColId] = QVariant(); // the server fills it in
         m_connection->exec(InsertSQL(), binds(sent));
     } else {
         m_connection->exec(UpdateSQL(), binds(row));
@@ -296,7 +296,8 @@ bool TWaitingListQuery::setData(const QModelIndex &index, const QVariant &value,
     if (!index.isValid() || role != Qt::EditRole || index.column() != ColPName)
         return false;
     // Immediate post: the edited cell is stored as soon as its editing ends.
-    return ErrorDisplay::Guard([&] {
+    bool stored = false;
+    ErrorDisplay::Guard([&] {
         setCurrentRow(index.row());
         if (FieldValue(index.row(), ColPName) == value && m_state == State::Browse)
             return;
@@ -304,7 +305,9 @@ bool TWaitingListQuery::setData(const QModelIndex &index, const QVariant &value,
             return; // nothing typed: the new row stays a blank that will be dropped
         SetFieldValue(QStringLiteral("P_NAME"), value);
         Post();
+        stored = true;
     });
+    return stored;
 }
 
 Qt::ItemFlags TWaitingListQuery::flags(const QModelIndex &index) const

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The main job on one machine, as root: builds, starts Firebird, creates the demo clinic's
+# database once, and runs the desk client as the demo desk PC. The demo keeps its identity
+# and connection settings in a configuration folder of its own, so a real registration of
+# this user is never touched.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export BUILD_DIR=${BUILD_DIR:-$root/build}
+
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+bash "$root/scripts/start-firebird.sh"
+
+demo=${ORVIX_DEMO_DIR:-/var/lib/orvix-demo}
+db=$demo/orvix_demo.fdb
+config=$demo/config
+settings=$config/Pellam/orvix-db.ini
+pc_user=ORVIX_DEMO_PC
+
+if [ ! -f "$settings" ] || [ ! -e "$db" ]; then
+  # shellcheck disable=SC1091
+  source /etc/firebird/3.0/SYSDBA.password
+  export ISC_USER ISC_PASSWORD
+  if [ -e "$db" ]; then
+    echo "drop database;" | isql-fb -q "localhost:$db" >/dev/null 2>&1 || rm -f "$db"
+  fi
+  password=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 20)
+  ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
+    bash "$root/server/create-database.sh" "$db" --demo
+
+  install -d -m 700 "$config/Pellam"
+  # The demo desk PC's identity, as the setup program would store it.
+  printf '[General]\nmember_id=5000001\nuser_id=100000000000001\n' >"$config/Pellam/orvix.conf"
+  (
+    umask 077
+    printf '[database]\nhost=127.0.0.1\nport=3050\npath=%s\nuser=%s\npassword=%s\n' \
+      "$db" "$pc_user" "$password" >"$settings"
+  )
+fi
+
+export XDG_CONFIG_HOME=$config
+unset ORVIX_DB_HOST ORVIX_DB_PORT ORVIX_DB_PATH ORVIX_DB_USER ORVIX_DB_PASSWORD
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+
+if [ -z "${DISPLAY:-}" ]; then
+  # No desktop: a virtual one with two monitors (the second is the waiting-room TV).
+  export DISPLAY=:90
+  if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+    Xvfb "$DISPLAY" -screen 0 3840x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    for _ in $(seq 1 50); do
+      xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
+    xrandr --setmonitor RIGHT 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
+  fi
+  echo "No DISPLAY: running on the virtual display $DISPLAY." \
+    "A picture of it: DISPLAY=$DISPLAY import -window root orvix.png"
+fi
+
+exec "$BUILD_DIR/bin/OrvixClient"

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Sourced by the test and benchmark commands, after the build and the server start:
+# a fresh test database with the demo clinic and a clinic-PC user of its own, the demo
+# desk PC's identity in a private configuration folder, and a virtual two-monitor display.
+
+# shellcheck disable=SC1091
+source /etc/firebird/3.0/SYSDBA.password
+export ISC_USER ISC_PASSWORD
+
+export ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050
+export ORVIX_DB_PATH=/var/lib/orvix-test/orvix_test.fdb
+export ORVIX_DB_USER=ORVIX_TEST_PC
+ORVIX_DB_PASSWORD=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 20)
+export ORVIX_DB_PASSWORD
+
+if [ -e "$ORVIX_DB_PATH" ]; then
+  echo "drop database;" | isql-fb -q "localhost:$ORVIX_DB_PATH" >/dev/null 2>&1 || rm -f "$ORVIX_DB_PATH"
+fi
+bash "$(dirname "${BASH_SOURCE[0]}")/../server/create-database.sh" "$ORVIX_DB_PATH" --demo
+
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
+mkdir -p "$XDG_CONFIG_HOME/Pellam"
+printf '[General]\nmember_id=5000001\nuser_id=100000000000001\n' >"$XDG_CONFIG_HOME/Pellam/orvix.conf"
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+
+display=:91
+if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
+  Xvfb "$display" -screen 0 3840x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+  ORVIX_XVFB_PID=$!
+  trap 'kill $ORVIX_XVFB_PID 2>/dev/null || true' EXIT
+  for _ in $(seq 1 50); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+fi
+export DISPLAY=$display
+xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
+xrandr --setmonitor RIGHT 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
