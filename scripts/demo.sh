@@ -24,7 +24,7 @@ if [ ! -f "$settings" ] || [ ! -e "$db" ]; then
   if [ -e "$db" ]; then
     echo "drop database;" | isql-fb -q "localhost:$db" >/dev/null 2>&1 || rm -f "$db"
   fi
-  password=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 20)
+  password=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
   ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
     bash "$root/server/create-database.sh" "$db" --demo
 

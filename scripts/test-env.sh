@@ -10,7 +10,7 @@ export ISC_USER ISC_PASSWORD
 export ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050
 export ORVIX_DB_PATH=/var/lib/orvix-test/orvix_test.fdb
 export ORVIX_DB_USER=ORVIX_TEST_PC
-ORVIX_DB_PASSWORD=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 20)
+ORVIX_DB_PASSWORD=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
 export ORVIX_DB_PASSWORD
 
 if [ -e "$ORVIX_DB_PATH" ]; then
