@@ -13,8 +13,8 @@ int main(int argc, char *argv[])
     TfmClientMain fmClientMain;
     std::unique_ptr<TDataModule1> dataModule;
     try {
-        dataModule = std::make_unique<TDataModule1>(ProgramKind::DeskClient,
-                                                    ConnectionSettings::load());
+        dataModule =
+            std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
     } catch (const std::exception &e) {
         // Without a connection there is nothing to run.
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));

@@ -1,11 +1,419 @@
 #include "UfmClientMain.h"
 
+#include "ClientIcons.h"
+#include "ClientRules.h"
+#include "ErrorDisplay.h"
 #include "GlobalVars.h"
+#include "OrvixError.h"
+#include "TClientSettings.h"
+#include "TWaitingListGrid.h"
+#include "UDataModule.h"
+#include "UfmHelp.h"
+#include "UfmSetup.h"
+#include "db/TUniAlerter.h"
+#include "db/TWaitingListQuery.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont gulim(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("굴림"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+TDataModule1 &dataModule()
+{
+    if (!DataModule1)
+        throw OrvixError(QStringLiteral("DataModule1 does not exist"));
+    return *DataModule1;
+}
+
+// The grids' skin: dark cells with light text.
+void applyBlackSkin(QWidget *grid)
+{
+    QPalette p = grid->palette();
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+    p.setColor(QPalette::Window, QColor(0x2d, 0x2d, 0x2d));
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0x5a, 0x80));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+    grid->setPalette(p);
+}
+
+} // namespace
 
 TfmClientMain::TfmClientMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fmClientMain"));
     setWindowTitle(QStringLiteral("Orvix Client"));
+    setWindowIcon(ClientIcons::Window());
+    // Single border, system menu and minimise box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(gulim(13));
+
+    IdleSeconds = [] { return GetIdleSeconds(); };
+    Now = [] { return QDateTime::currentDateTime(); };
+    PingServer = [] { dataModule().UniConnection1->Ping(); };
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(central);
+    createButtonBar();
+    createLists();
+    createStatusBar();
+    setFixedSize(ClientWidth, 700);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfmClientMain::Timer1Timer);
+    Timer1->start();
+}
+
+void TfmClientMain::createButtonBar()
+{
+    cxGroupBox1 = new QGroupBox(QStringLiteral("방송 / 설정"), centralWidget());
+    cxGroupBox1->setObjectName(QStringLiteral("cxGroupBox1"));
+    cxGroupBox1->setFont(gulim(13, true));
+    cxGroupBox1->setFixedHeight(55);
+    auto *margins = new QVBoxLayout;
+    margins->setContentsMargins(1, 1, 1, 1);
+    margins->addWidget(cxGroupBox1);
+    static_cast<QVBoxLayout *>(centralWidget()->layout())->addLayout(margins);
+
+    const auto button = [this](const char *name, const QString &caption, const QIcon &icon,
+                               const QRect &geometry) {
+        auto *b = new QPushButton(icon, caption, cxGroupBox1);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(gulim(16, true));
+        b->setGeometry(geometry);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    btnPlay = button("btnPlay", QStringLiteral("시작"), ClientIcons::Play(), {8, 19, 73, 25});
+    btnStopPlay =
+        button("btnStopPlay", QStringLiteral("종료"), ClientIcons::Stop(), {82, 19, 76, 25});
+    btnSetup = button("btnSetup", QString(), ClientIcons::Setup(), {171, 19, 35, 25});
+    btnSetup->setToolTip(QStringLiteral("설정"));
+    btnHelp = button("btnHelp", QString(), ClientIcons::Help(), {208, 19, 35, 25});
+    btnHelp->setToolTip(QStringLiteral("도움말"));
+    connect(btnSetup, &QPushButton::clicked, this, &TfmClientMain::btnSetupClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TfmClientMain::btnHelpClick);
+}
+
+QGroupBox *TfmClientMain::createListGroup(const QString &name, const QString &caption,
+                                          TWaitingListGrid *&grid)
+{
+    auto *group = new QGroupBox(caption, PanelClient);
+    group->setObjectName(name);
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(2, 2, 2, 2);
+    grid = new TWaitingListGrid(group);
+    grid->setFont(gulim(16, true));
+    applyBlackSkin(grid);
+    layout->addWidget(grid);
+    return group;
+}
+
+void TfmClientMain::createLists()
+{
+    PanelClient = new QWidget(centralWidget());
+    PanelClient->setObjectName(QStringLiteral("PanelClient"));
+    auto *layout = new QVBoxLayout(PanelClient);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    groupIncome = createListGroup(QStringLiteral("groupIncome"),
+                                  QStringLiteral("일반 (입력=↓키, 삭제=Ctrl+Del)"), cxGrid1);
+    groupOnline = createListGroup(QStringLiteral("groupOnline"),
+                                  QStringLiteral("예약 (입력=↓키, 삭제=Ctrl+Del)"), cxGrid2);
+    groupOnline->setFixedHeight(300);
+    layout->addWidget(groupIncome, 1);
+    layout->addWidget(groupOnline);
+    auto *central = static_cast<QVBoxLayout *>(centralWidget()->layout());
+    central->addWidget(PanelClient, 1);
+    central->addStretch(0); // holds the button bar at the top while the lists are hidden
+
+    gridList = cxGrid1;
+    gridList2 = cxGrid2;
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    gridList->OnIDGetDisplayText = [this](int r, int top) {
+        return gridListIDGetDisplayText(r, top);
+    };
+    gridList2->OnIDGetDisplayText = [this](int r, int top) {
+        return gridList2IDGetDisplayText(r, top);
+    };
+    connect(gridList, &TWaitingListGrid::CellDblClick, this, &TfmClientMain::gridListCellDblClick);
+    connect(gridList2, &TWaitingListGrid::CellDblClick, this,
+            &TfmClientMain::gridList2CellDblClick);
+}
+
+void TfmClientMain::createStatusBar()
+{
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setAlignment(Qt::AlignCenter);
+    StatusBar1->addWidget(StatusPanel0, 1);
+    setStatusBar(StatusBar1);
+}
+
+void TfmClientMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmClientMain::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    if (UniAlerter2)
+        UniAlerter2->Stop();
+    event->accept();
+}
+
+void TfmClientMain::BindDataModule()
+{
+    if (QueryReserve1)
+        return;
+    TUniConnection *connection = dataModule().UniConnection1;
+    QueryReserve1 = new TWaitingListQuery(connection, QStringLiteral("RESERVE1"), this);
+    QueryReserve1->setObjectName(QStringLiteral("QueryReserve1"));
+    QueryReserve2 = new TWaitingListQuery(connection, QStringLiteral("RESERVE2"), this);
+    QueryReserve2->setObjectName(QStringLiteral("QueryReserve2"));
+    connect(QueryReserve1, &TWaitingListQuery::NewRecord, this,
+            &TfmClientMain::QueryReserve1NewRecord);
+    connect(QueryReserve2, &TWaitingListQuery::NewRecord, this,
+            &TfmClientMain::QueryReserve2NewRecord);
+    connect(QueryReserve1, &TWaitingListQuery::AfterPost, this,
+            &TfmClientMain::QueryReserve1AfterPost);
+    connect(QueryReserve2, &TWaitingListQuery::AfterPost, this,
+            &TfmClientMain::QueryReserve2AfterPost);
+    gridList->setDataSet(QueryReserve1);
+    gridList2->setDataSet(QueryReserve2);
+
+    UniAlerter2 = new TUniAlerter(connection, {QStringLiteral("CONTENTS_ASSIGN_AIUD0")}, this);
+    UniAlerter2->setObjectName(QStringLiteral("UniAlerter2"));
+    connect(UniAlerter2, &TUniAlerter::Event, this, &TfmClientMain::UniAlerter2Event);
+}
+
+void TfmClientMain::FormShow()
+{
+    try {
+        PlaceWindow();
+        gsAppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        LoadSettings();
+        ApplySettingsLayout();
+        BindDataModule();
+        // Without a resolved clinic (the data module has said why) nothing may act for
+        // member 0: no log-in, no lists.
+        if (gMemberId == 0)
+            return;
+        UniAlerter2->Start();
+        dataModule().UpdateLoginInfo();
+        OpenList(QueryReserve1);
+        OpenList(QueryReserve2);
+        QueryReserve1->Refresh();
+        QueryReserve2->Refresh();
+    } catch (const std::exception &e) {
+        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+    }
+}
+
+void TfmClientMain::OpenList(TWaitingListQuery *query)
+{
+    query->setMemberIdParam(gMemberId);
+    query->Open();
+}
+
+void TfmClientMain::PlaceWindow()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + screen.width() - frameGeometry().width(), screen.y() + 2);
+}
+
+void TfmClientMain::SetOuterHeight(int outerHeight)
+{
+    const int frame = frameGeometry().height() - geometry().height();
+    setFixedSize(ClientWidth, outerHeight - frame);
+}
+
+void TfmClientMain::ApplySettingsLayout()
+{
+    const ClientRules::MainLayout layout = ClientRules::MainLayoutFor(gbUseCaller, gbOnlineList);
+    SetOuterHeight(layout.outerHeight);
+    PanelClient->setVisible(layout.panelClient);
+    if (layout.groupOnline) {
+        groupOnline->setFixedHeight(300);
+        groupOnline->setVisible(*layout.groupOnline);
+    }
+}
+
+void TfmClientMain::LoadSettings()
+{
+    TClientSettings::Load(TClientSettings::FileName(gsAppPath)).ToGlobals();
+}
+
+void TfmClientMain::Timer1Timer()
+{
+    const uint32_t idle = IdleSeconds();
+    StatusPanel0->setText(ClientRules::StatusClockText(Now(), QLocale::system()));
+    if (ClientRules::IdlePingDue(idle))
+        ErrorDisplay::Guard(PingServer);
+}
+
+void TfmClientMain::UniAlerter2Event(const QString &)
+{
+    ErrorDisplay::Guard([] {
+        TStoredProc *proc = dataModule().CONTENTS_ASSIGNED_SEL;
+        proc->setParam(QStringLiteral("M_ID"), gMemberId);
+        proc->Open();
+        proc->Refresh();
+    });
+}
+
+void TfmClientMain::FormCloseQuery(bool &CanClose)
+{
+    CanClose = true;
+    if (!DataModule1 || gMemberId == 0)
+        return;
+    try {
+        DataModule1->UpdateLogOutInfo();
+    } catch (const std::exception &e) {
+        // Without the server the log-out cannot be stored; the window closes all the same.
+        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+    }
+}
+
+void TfmClientMain::CallPatient(const QString &name)
+{
+    TStoredProc *proc = dataModule().RESERVE_CALL_INS;
+    proc->setParam(QStringLiteral("MEMBER_ID"), gMemberId);
+    proc->setParam(QStringLiteral("CALL_MSG"), ClientRules::CallMessage(name));
+    proc->ExecProc();
+}
+
+void TfmClientMain::CellDblClick(TWaitingListQuery *query, const QString &fieldName)
+{
+    ErrorDisplay::Guard([&] {
+        if (fieldName == QLatin1String("call_btn"))
+            CallPatient(query->FieldValue(QStringLiteral("P_NAME")).toString());
+        else if (fieldName == QLatin1String("DEL_BTN"))
+            query->Delete();
+    });
+}
+
+void TfmClientMain::gridListCellDblClick(const QString &fieldName)
+{
+    CellDblClick(QueryReserve1, fieldName);
+}
+
+void TfmClientMain::gridList2CellDblClick(const QString &fieldName)
+{
+    CellDblClick(QueryReserve2, fieldName);
+}
+
+QString TfmClientMain::gridListIDGetDisplayText(int rowOnScreen, int topRowIndex) const
+{
+    return ClientRules::RowNumberText(rowOnScreen, topRowIndex);
+}
+
+QString TfmClientMain::gridList2IDGetDisplayText(int rowOnScreen, int topRowIndex) const
+{
+    return ClientRules::RowNumberText(rowOnScreen, topRowIndex);
+}
+
+void TfmClientMain::NewRecordDefaults(TWaitingListQuery *query)
+{
+    query->SetFieldValue(QStringLiteral("call_btn"), 1);
+    query->SetFieldValue(QStringLiteral("del_btn"), 1);
+    query->SetFieldValue(QStringLiteral("member_id"), gMemberId);
+}
+
+void TfmClientMain::QueryReserve1NewRecord()
+{
+    NewRecordDefaults(QueryReserve1);
+}
+
+void TfmClientMain::QueryReserve2NewRecord()
+{
+    NewRecordDefaults(QueryReserve2);
+}
+
+void TfmClientMain::RefreshKeepingRow(TWaitingListQuery *query)
+{
+    // The bookmark: the row's key, or its position while the server has not yet told it.
+    const QVariant key = query->FieldValue(QStringLiteral("ID"));
+    const int position = query->currentRow();
+    query->Refresh();
+    int row = position;
+    for (int r = 0; !key.isNull() && r < query->RecordCount(); ++r) {
+        if (query->FieldValue(r, TWaitingListQuery::ColId) == key)
+            row = r;
+    }
+    query->setCurrentRow(row);
+}
+
+void TfmClientMain::QueryReserve1AfterPost()
+{
+    RefreshKeepingRow(QueryReserve1);
+}
+
+void TfmClientMain::QueryReserve2AfterPost()
+{
+    RefreshKeepingRow(QueryReserve2);
+}
+
+QPoint TfmClientMain::PanelPosition() const
+{
+    const QPoint bar = cxGroupBox1->mapTo(this, QPoint(0, 0));
+    return mapToGlobal(QPoint(bar.x() - 1, bar.y() + cxGroupBox1->height() + 1));
+}
+
+void TfmClientMain::btnSetupClick()
+{
+    ErrorDisplay::Guard([this] {
+        TfmSetup fmSetup(this);
+        fmSetup.move(PanelPosition());
+        if (fmSetup.exec() != QDialog::Accepted)
+            return;
+        ApplySettingsLayout();
+        emit settingsApplied();
+    });
+}
+
+void TfmClientMain::btnHelpClick()
+{
+    TfmHelp fmHelp(this);
+    fmHelp.move(PanelPosition());
+    fmHelp.exec();
 }

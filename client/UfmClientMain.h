@@ -1,10 +1,96 @@
 #pragma once
-// The desk client's main window.
+// The desk client's main window: the button bar, the two waiting lists and the clock.
+#include <QDateTime>
 #include <QMainWindow>
+#include <cstdint>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class TUniAlerter;
+class TWaitingListGrid;
+class TWaitingListQuery;
 
 class TfmClientMain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TfmClientMain(QWidget *parent = nullptr);
+
+    static constexpr int ClientWidth = 251;
+
+    QGroupBox *cxGroupBox1 = nullptr;
+    QPushButton *btnPlay = nullptr;
+    QPushButton *btnStopPlay = nullptr;
+    QPushButton *btnSetup = nullptr;
+    QPushButton *btnHelp = nullptr;
+    QWidget *PanelClient = nullptr;
+    QGroupBox *groupIncome = nullptr;
+    QGroupBox *groupOnline = nullptr;
+    TWaitingListGrid *cxGrid1 = nullptr; // its view gridList is the same widget
+    TWaitingListGrid *cxGrid2 = nullptr;
+    TWaitingListGrid *gridList = nullptr;
+    TWaitingListGrid *gridList2 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Made on the data module's connection when the window is first shown.
+    TWaitingListQuery *QueryReserve1 = nullptr;
+    TWaitingListQuery *QueryReserve2 = nullptr;
+    TUniAlerter *UniAlerter2 = nullptr;
+
+    void FormShow();
+    void FormCloseQuery(bool &CanClose);
+    void Timer1Timer();
+    void UniAlerter2Event(const QString &eventName);
+    void ApplySettingsLayout();
+    void LoadSettings();
+    void CallPatient(const QString &name);
+
+    void gridListCellDblClick(const QString &fieldName);
+    void gridList2CellDblClick(const QString &fieldName);
+    QString gridListIDGetDisplayText(int rowOnScreen, int topRowIndex) const;
+    QString gridList2IDGetDisplayText(int rowOnScreen, int topRowIndex) const;
+    void QueryReserve1NewRecord();
+    void QueryReserve2NewRecord();
+    void QueryReserve1AfterPost();
+    void QueryReserve2AfterPost();
+
+    void btnSetupClick();
+    void btnHelpClick();
+
+    // Where the settings and help panels open: under the button bar, in screen coordinates.
+    QPoint PanelPosition() const;
+
+    // What Timer1Timer reads and does, replaceable by tests.
+    std::function<uint32_t()> IdleSeconds;
+    std::function<QDateTime()> Now;
+    std::function<void()> PingServer;
+
+signals:
+    // A save of the settings panel has been applied to this window; the TV display takes
+    // its panels and opening hours from the shared values when it exists and is visible.
+    void settingsApplied();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createButtonBar();
+    void createLists();
+    void createStatusBar();
+    QGroupBox *createListGroup(const QString &name, const QString &caption,
+                               TWaitingListGrid *&grid);
+    void BindDataModule();
+    void PlaceWindow();
+    void SetOuterHeight(int outerHeight);
+    void OpenList(TWaitingListQuery *query);
+    void CellDblClick(TWaitingListQuery *query, const QString &fieldName);
+    void NewRecordDefaults(TWaitingListQuery *query);
+    void RefreshKeepingRow(TWaitingListQuery *query);
 };

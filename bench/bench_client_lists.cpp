@@ -1,0 +1,222 @@
+// Two figures of the desk client against the local server:
+//   start - from process start to both waiting lists shown (the real start-up sequence);
+//   enter - from the Enter that ends a name to the refreshed list showing it.
+// Without arguments both run; "start N" and "enter N" run one of them.
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "OrvixApplication.h"
+#include "TWaitingListGrid.h"
+#include "UDataModule.h"
+#include "UfmClientMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace {
+
+constexpr int kBenchClinic = 9201;
+const char *const kChildArg = "--start-child";
+
+struct Stats
+{
+    double median;
+    double p99;
+};
+
+Stats stats(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
+    return {at(0.5), at(0.99)};
+}
+
+// The demo desk PC's identity, in a private per-user store.
+void useDemoIdentity(const QString &configDir)
+{
+    QDir(configDir).mkpath(QStringLiteral("Pellam"));
+    QFile file(configDir + QStringLiteral("/Pellam/orvix.conf"));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the identity");
+    file.write("[General]\nuser_id=100000000000001\n");
+    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
+}
+
+void adminExec(const QString &sql, const QVariantList &binds = {})
+{
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-admin"), false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase("QIBASE", "bench-admin");
+        db.setHostName(qEnvironmentVariable("ORVIX_DB_HOST"));
+        db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
+        db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
+        db.setUserName(qEnvironmentVariable("ISC_USER"));
+        db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
+    }
+    if (!db.isOpen() && !db.open())
+        qFatal("admin connection: %s", qPrintable(db.lastError().text()));
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+// Reports once both grids have painted their rows.
+class ShownWatch : public QObject
+{
+public:
+    ShownWatch(TfmClientMain *main, std::function<void()> done) : m_done(std::move(done))
+    {
+        for (TWaitingListGrid *grid : {main->gridList, main->gridList2})
+            grid->viewport()->installEventFilter(this);
+        m_pending = 2;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_seen.insert(watched).second && --m_pending == 0)
+            QTimer::singleShot(0, this, m_done);
+        return false;
+    }
+
+private:
+    std::function<void()> m_done;
+    std::set<QObject *> m_seen;
+    int m_pending = 0;
+};
+
+// One start, as OrvixClient starts: window, data module, show; prints when both lists show.
+int startChild(int argc, char **argv, const QElapsedTimer &sinceMain)
+{
+    OrvixApplication app(argc, argv);
+    TfmClientMain fmClientMain;
+    std::unique_ptr<TDataModule1> dataModule;
+    try {
+        dataModule =
+            std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(ErrorDisplay::MessageOf(e)));
+        return 1;
+    }
+    ShownWatch watch(&fmClientMain, [&] {
+        if (!fmClientMain.QueryReserve1 || !fmClientMain.QueryReserve1->Active() ||
+            !fmClientMain.QueryReserve2->Active())
+            qFatal("lists not open");
+        std::printf("SHOWN %.1f\n", sinceMain.nsecsElapsed() / 1e6);
+        std::fflush(stdout);
+        app.quit();
+    });
+    fmClientMain.show();
+    return app.exec();
+}
+
+int benchStart(const QString &self, int rounds)
+{
+    std::vector<double> total, inProcess;
+    for (int i = 0; i < rounds; ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer timer;
+        timer.start();
+        child.start(self, {QString::fromLatin1(kChildArg)});
+        QByteArray line;
+        while (!line.startsWith("SHOWN") && child.waitForReadyRead(20000))
+            line = child.readLine();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!line.startsWith("SHOWN"))
+            qFatal("the child did not show its lists");
+        total.push_back(ms);
+        inProcess.push_back(line.mid(6).trimmed().toDouble());
+        child.waitForFinished(20000);
+    }
+    const Stats t = stats(total);
+    const Stats p = stats(inProcess);
+    std::printf("start (%d starts): process start to both lists shown median %.1f ms, "
+                "max %.1f ms; main() to shown median %.1f ms\n",
+                rounds, t.median, *std::max_element(total.begin(), total.end()), p.median);
+    return 0;
+}
+
+int benchEnter(int argc, char **argv, int rounds)
+{
+    OrvixApplication app(argc, argv);
+    QStringList messages;
+    ErrorDisplay::SetSink([&](const QString &text) { messages << text; });
+    adminExec(QStringLiteral("UPDATE OR INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, C_KIND, "
+                             "APPROVED) VALUES (?, ?, '벤치 의원', 1, 1) MATCHING (ID)"),
+              {kBenchClinic, 9100000 + kBenchClinic});
+    const auto clean = [] {
+        for (const char *t : {"RESERVE1", "LOGIN_HISTORY"})
+            adminExec(QStringLiteral("DELETE FROM %1 WHERE MEMBER_ID = ?").arg(QLatin1String(t)),
+                      {kBenchClinic});
+    };
+    clean();
+
+    TfmClientMain main;
+    TDataModule1 dataModule(ProgramKind::DeskClient, ConnectionSettings::load());
+    gMemberId = kBenchClinic;
+    main.show();
+    main.activateWindow();
+    if (!QTest::qWaitForWindowActive(&main))
+        qFatal("the window did not become active");
+    TWaitingListGrid *grid = main.gridList;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
+
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClicks(QApplication::focusWidget(),
+                         QStringLiteral("P%1").arg(i, 3, 10, QChar('0')));
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        grid->viewport()->repaint(); // the refreshed list on screen
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+        if (grid->model()->rowCount() != i + 1 || !messages.isEmpty())
+            qFatal("row %d was not stored: %s", i, qPrintable(messages.join('|')));
+    }
+    main.close();
+    clean();
+    const Stats s = stats(ms);
+    std::printf("enter (%d rows): Enter to the refreshed list shown median %.1f ms, "
+                "p99 %.1f ms (last row %.1f ms)\n",
+                rounds, s.median, s.p99, ms.back());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], kChildArg) == 0)
+        return startChild(argc, argv, sinceMain);
+
+    QTemporaryDir config;
+    useDemoIdentity(config.path());
+    const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 0;
+    const QString self = QString::fromLocal8Bit(argv[0]);
+    if (what.isEmpty() || what == QLatin1String("start"))
+        benchStart(QFileInfo(self).absoluteFilePath(), rounds > 0 ? rounds : 10);
+    if (what.isEmpty() || what == QLatin1String("enter"))
+        return benchEnter(argc, argv, rounds > 0 ? rounds : 200);
+    return 0;
+}

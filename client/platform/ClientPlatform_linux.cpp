@@ -1,0 +1,7 @@
+#include "platform/ClientPlatform.h"
+
+namespace clientplatform {
+
+void SetHangulInputMode(QWidget *) {}
+
+} // namespace clientplatform
