@@ -2,6 +2,7 @@
 //   start - from process start to both waiting lists shown (the real start-up sequence);
 //   enter - from the Enter that ends a name to the refreshed list showing it.
 // Without arguments both run; "start N" and "enter N" run one of them.
+#include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixApplication.h"
@@ -28,19 +29,6 @@ namespace {
 
 constexpr int kBenchClinic = 9201;
 const char *const kChildArg = "--start-child";
-
-struct Stats
-{
-    double median;
-    double p99;
-};
-
-Stats stats(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
-    return {at(0.5), at(0.99)};
-}
 
 // The demo desk PC's identity, in a private per-user store.
 void useDemoIdentity(const QString &configDir)
@@ -143,8 +131,8 @@ int benchStart(const QString &self, int rounds)
         inProcess.push_back(line.mid(6).trimmed().toDouble());
         child.waitForFinished(20000);
     }
-    const Stats t = stats(total);
-    const Stats p = stats(inProcess);
+    const BenchStats t = BenchStats::of(total);
+    const BenchStats p = BenchStats::of(inProcess);
     std::printf("start (%d starts): process start to both lists shown median %.1f ms, "
                 "max %.1f ms; main() to shown median %.1f ms\n",
                 rounds, t.median, *std::max_element(total.begin(), total.end()), p.median);
@@ -191,7 +179,7 @@ int benchEnter(int argc, char **argv, int rounds)
     }
     main.close();
     clean();
-    const Stats s = stats(ms);
+    const BenchStats s = BenchStats::of(ms);
     std::printf("enter (%d rows): Enter to the refreshed list shown median %.1f ms, "
                 "p99 %.1f ms (last row %.1f ms)\n",
                 rounds, s.median, s.p99, ms.back());

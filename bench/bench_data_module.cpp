@@ -1,8 +1,10 @@
 // Two figures of the data layer against the local server:
 //   events  - from the commit of an insert to the listener's handler on the main thread;
 //   startup - from process start to the PC's identity resolved by the data module.
+#include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
+#include "TestDatabase.h"
 #include "UDataModule.h"
 #include "db/TUniAlerter.h"
 
@@ -19,32 +21,6 @@
 
 namespace {
 
-struct Stats
-{
-    double median;
-    double p99;
-};
-
-Stats stats(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
-    return {at(0.5), at(0.99)};
-}
-
-QSqlDatabase adminConnection()
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "bench-admin");
-    db.setHostName(qEnvironmentVariable("ORVIX_DB_HOST"));
-    db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
-    db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
-    db.setUserName(qEnvironmentVariable("ISC_USER"));
-    db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
-    if (!db.open())
-        qFatal("admin connection: %s", qPrintable(db.lastError().text()));
-    return db;
-}
-
 int benchEvents(int rounds)
 {
     TUniConnection connection(ConnectionSettings::load());
@@ -60,7 +36,7 @@ int benchEvents(int rounds)
     });
     alerter.Start();
 
-    QSqlDatabase admin = adminConnection();
+    QSqlDatabase admin = TestDatabase::admin();
     clock.start();
     for (int i = 0; i < rounds; ++i) {
         admin.transaction();
@@ -78,7 +54,7 @@ int benchEvents(int rounds)
         QCoreApplication::processEvents(); // let a merged duplicate arrive before the next
     }
     QSqlQuery(admin).exec("DELETE FROM RESERVE_CALL WHERE CALL_MSG = 'bench'");
-    const Stats s = stats(samples);
+    const BenchStats s = BenchStats::of(samples);
     std::printf("commit -> event handler: %d events, median %.2f ms, p99 %.2f ms\n", rounds,
                 s.median, s.p99);
     return 0;
@@ -105,7 +81,7 @@ int benchStartup(int runs)
             qFatal("the identity was not resolved (is this PC's identity stored?)");
         samples.push_back(t.nsecsElapsed() / 1e6);
     }
-    const Stats s = stats(samples);
+    const BenchStats s = BenchStats::of(samples);
     std::printf("process start -> identity resolved: %d starts, median %.1f ms, p99 %.1f ms\n",
                 runs, s.median, s.p99);
     return 0;

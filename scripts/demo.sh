@@ -7,9 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
-bash "$root/scripts/start-firebird.sh"
+bash "$root/scripts/prepare.sh"
 
 demo=${ORVIX_DEMO_DIR:-/var/lib/orvix-demo}
 db=$demo/orvix_demo.fdb

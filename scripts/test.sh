@@ -6,9 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
-bash "$root/scripts/start-firebird.sh"
+bash "$root/scripts/prepare.sh"
 # shellcheck source=scripts/test-env.sh
 source "$root/scripts/test-env.sh"
 
