@@ -41,6 +41,7 @@ private slots:
     void startUpOpensBothListsAndRecordsLogIn();
     void startUpErrorStopsTheSequence();
     void closeWithFailingLogOutShowsErrorAndCloses();
+    void unresolvedClinicActsForNobody();
     void contentsAssignEventRereadsAssignments();
 
     void addThreeNames_data();
@@ -348,6 +349,20 @@ void TestClientLists::startUpErrorStopsTheSequence()
     QVERIFY(!m_main->QueryReserve1->Active());
     QVERIFY(!m_main->QueryReserve2->Active());
     QVERIFY(m_main->isVisible());
+}
+
+void TestClientLists::unresolvedClinicActsForNobody()
+{
+    const int logins = TestDatabase::scalar("SELECT COUNT(*) FROM LOGIN_HISTORY").toInt();
+    openWindow(0);
+    QCOMPARE(m_messages, QStringList()); // the data module has already said why
+    QVERIFY(!m_main->UniAlerter2->Active());
+    QVERIFY(!m_main->QueryReserve1->Active());
+    QVERIFY(!m_main->QueryReserve2->Active());
+    m_main->close();
+    QVERIFY(!m_main->isVisible());
+    QCOMPARE(TestDatabase::scalar("SELECT COUNT(*) FROM LOGIN_HISTORY").toInt(), logins);
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestClientLists::closeWithFailingLogOutShowsErrorAndCloses()
