@@ -4,7 +4,12 @@
 #include "db/ProcedureCatalog.h"
 #include "db/RowSet.h"
 #include "db/TStoredProc.h"
+#include "db/TUniAlerter.h"
+#include "db/TUniConnection.h"
 
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,6 +172,41 @@ private slots:
             QVERIFY(e.message().contains(path)); // says where to fix it
             QVERIFY(!e.message().contains("secret"));
         }
+    }
+
+    void embeddedDatabaseWithEvents()
+    {
+        // An empty host opens the file in this process; events still arrive.
+        const QString isql = QStandardPaths::findExecutable("isql-fb");
+        if (isql.isEmpty())
+            QSKIP("isql-fb is not installed");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("embedded.fdb");
+        QProcess create;
+        create.start(isql, {"-q", "-user", "SYSDBA"});
+        create.write(QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n"
+                                    "CREATE TABLE T (I INTEGER);\n"
+                                    "SET TERM ^ ;\n"
+                                    "CREATE TRIGGER T_AI FOR T AFTER INSERT AS "
+                                    "BEGIN POST_EVENT 'T_AI'; END^\n"
+                                    "SET TERM ; ^\nCOMMIT;\n")
+                         .arg(file)
+                         .toUtf8());
+        create.closeWriteChannel();
+        QVERIFY(create.waitForFinished(30000));
+        QVERIFY2(QFile::exists(file), create.readAllStandardError().constData());
+
+        ConnectionSettings settings;
+        settings.path = file;
+        settings.user = "SYSDBA";
+        TUniConnection connection(settings);
+        connection.Connect();
+        TUniAlerter alerter(&connection, {"T_AI"});
+        QSignalSpy events(&alerter, &TUniAlerter::Event);
+        alerter.Start();
+        connection.exec("INSERT INTO T (I) VALUES (?)", {1});
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000);
+        QCOMPARE(connection.select("SELECT I FROM T").recordCount(), 1);
     }
 
     void passwordKeepsItsBlanks()
