@@ -14,3 +14,8 @@ bench=$BUILD_DIR/bench
 for extra in "$bench"/bench_client_*; do
   [ -x "$extra" ] && "$extra"
 done
+# The TV display: a call with the display alone and with 100 other listeners, and memory.
+export ORVIX_VLC_ARGS=${ORVIX_VLC_ARGS:---vout=dummy --aout=dummy}
+"$bench/bench_display_call" call 300 0
+"$bench/bench_display_call" call 300 100
+"$bench/bench_display_call" memory

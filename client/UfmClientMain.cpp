@@ -12,6 +12,8 @@
 #include "UfmSetup.h"
 #include "db/TUniAlerter.h"
 #include "db/TWaitingListQuery.h"
+#include "display/Broadcast.h"
+#include "display/UOrvixPlayer.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -119,6 +121,8 @@ void TfmClientMain::createButtonBar()
     btnSetup->setToolTip(QStringLiteral("설정"));
     btnHelp = button("btnHelp", QString(), ClientIcons::Help(), {208, 19, 35, 25});
     btnHelp->setToolTip(QStringLiteral("도움말"));
+    connect(btnPlay, &QPushButton::clicked, this, &TfmClientMain::btnPlayClick);
+    connect(btnStopPlay, &QPushButton::clicked, this, &TfmClientMain::btnStopPlayClick);
     connect(btnSetup, &QPushButton::clicked, this, &TfmClientMain::btnSetupClick);
     connect(btnHelp, &QPushButton::clicked, this, &TfmClientMain::btnHelpClick);
 }
@@ -233,6 +237,11 @@ void TfmClientMain::FormShow()
         gsAppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
         LoadSettings();
         ApplySettingsLayout();
+        if (!fmOrvixPlayer) {
+            fmOrvixPlayer = new TfmOrvixPlayer(this);
+            connect(this, &TfmClientMain::settingsApplied, fmOrvixPlayer,
+                    [this] { ApplyDisplaySettings(*fmOrvixPlayer); });
+        }
         BindDataModule();
         // Without a resolved clinic (the data module has said why) nothing may act for
         // member 0: no log-in, no lists.
@@ -397,6 +406,19 @@ QPoint TfmClientMain::PanelPosition() const
 {
     const QPoint bar = cxGroupBox1->mapTo(this, QPoint(0, 0));
     return mapToGlobal(QPoint(bar.x() - 1, bar.y() + cxGroupBox1->height() + 1));
+}
+
+void TfmClientMain::btnPlayClick()
+{
+    // Without a display (its creation failed at start-up) the buttons do nothing.
+    if (fmOrvixPlayer)
+        ErrorDisplay::Guard([this] { BroadcastStart(*fmOrvixPlayer); });
+}
+
+void TfmClientMain::btnStopPlayClick()
+{
+    if (fmOrvixPlayer)
+        ErrorDisplay::Guard([this] { BroadcastStop(*fmOrvixPlayer); });
 }
 
 void TfmClientMain::btnSetupClick()

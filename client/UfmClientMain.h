@@ -10,6 +10,7 @@ class QLabel;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class TfmOrvixPlayer;
 class TUniAlerter;
 class TWaitingListGrid;
 class TWaitingListQuery;
@@ -43,6 +44,9 @@ public:
     TWaitingListQuery *QueryReserve2 = nullptr;
     TUniAlerter *UniAlerter2 = nullptr;
 
+    // The TV display, made hidden at start-up; stays null when that failed.
+    TfmOrvixPlayer *fmOrvixPlayer = nullptr;
+
     void FormShow();
     void FormCloseQuery(bool &CanClose);
     void Timer1Timer();
@@ -60,6 +64,8 @@ public:
     void QueryReserve1AfterPost();
     void QueryReserve2AfterPost();
 
+    void btnPlayClick();
+    void btnStopPlayClick();
     void btnSetupClick();
     void btnHelpClick();
 

@@ -1,0 +1,413 @@
+#include "UOrvixPlayer.h"
+
+#include "CallSpeech.h"
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "OrvixError.h"
+#include "TDisplayGrid.h"
+#include "TRowNumberModel.h"
+#include "TSpeechVoice.h"
+#include "TVLCPlugin2.h"
+#include "TWorkerThread.h"
+#include "UDataModule.h"
+#include "db/TUniAlerter.h"
+#include "platform/Platform.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+QFont pixelFont(const QString &family, int pixels, bool bold)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+void setBackground(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+void setTextColor(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+TfmOrvixPlayer::TfmOrvixPlayer(QWidget *owner)
+    : QWidget(owner, Qt::Window), m_tick(&platform::TickCountMs)
+{
+    if (!DataModule1)
+        throw OrvixError(QStringLiteral("The TV display needs the data module"));
+    setObjectName(QStringLiteral("fmOrvixPlayer"));
+    setWindowTitle(QStringLiteral("Orvix Player"));
+    setFont(pixelFont(QStringLiteral("굴림"), 13, false));
+    createComponents();
+    resize(1084, 671);
+    layout()->activate(); // the panels get their sizes now, before the first show
+    FormCreate();
+}
+
+TfmOrvixPlayer::~TfmOrvixPlayer()
+{
+    // The speech worker uses the voice object: let it finish first.
+    BMDThread1->WaitFor();
+}
+
+void TfmOrvixPlayer::createComponents()
+{
+    VLCPlugin21 = new TVLCPlugin2(this);
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(VLCPlugin21, 1);
+    top->addWidget(createPanelList());
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addLayout(top, 1);
+    root->addWidget(createPanelAd());
+
+    createCallBanner();
+
+    TimerCaller = new QTimer(this);
+    TimerCaller->setObjectName(QStringLiteral("TimerCaller"));
+    TimerCaller->setInterval(1000);
+    connect(TimerCaller, &QTimer::timeout, this,
+            [this] { ErrorDisplay::Guard([this] { TimerCallerTimer(); }); });
+
+    SpVoice1 = new TSpeechVoice(this);
+    BMDThread1 = new TWorkerThread(this);
+    BMDThread1->setObjectName(QStringLiteral("BMDThread1"));
+    createAlerters();
+}
+
+QWidget *TfmOrvixPlayer::createPanelList()
+{
+    PanelList = new QWidget(this);
+    PanelList->setObjectName(QStringLiteral("PanelList"));
+    PanelList->setFixedWidth(255);
+
+    pnlClientName = new QLabel(PanelList);
+    pnlClientName->setObjectName(QStringLiteral("pnlClientName"));
+    pnlClientName->setFixedHeight(31);
+    pnlClientName->setAlignment(Qt::AlignCenter);
+    pnlClientName->setFont(pixelFont(QStringLiteral("굴림"), 21, true));
+    setBackground(pnlClientName, QColor(255, 0, 255));
+    setTextColor(pnlClientName, Qt::white);
+
+    cxGrid1 = new TDisplayGrid(PanelList);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    gridReserv1 = new TRowNumberModel(cxGrid1);
+    gridReserv1->setObjectName(QStringLiteral("gridReserv1"));
+    setUpList(cxGrid1, gridReserv1, QStringLiteral("RESERVE1_SEL"), QStringLiteral("일반 대기자"));
+    gridReserv1->SetDataTextHandler(QStringLiteral("ID"),
+                                    [this](int row) { return gridReserv1IDGetDataText(row); });
+
+    cxGrid2 = new TDisplayGrid(PanelList);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    gridList2 = new TRowNumberModel(cxGrid2);
+    gridList2->setObjectName(QStringLiteral("gridList2"));
+    setUpList(cxGrid2, gridList2, QStringLiteral("RESERVE2_SEL"), QStringLiteral("예약 대기자"));
+    gridList2->SetDataTextHandler(QStringLiteral("ID"),
+                                  [this](int row) { return gridList2IDGetDataText(row); });
+    cxGrid2->SetEmptyText(QStringLiteral("<자료없음>"));
+
+    auto *column = new QVBoxLayout(PanelList);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(pnlClientName);
+    column->addWidget(cxGrid1);
+    column->addWidget(cxGrid2, 1);
+    return PanelList;
+}
+
+void TfmOrvixPlayer::setUpList(TDisplayGrid *grid, TRowNumberModel *model, const QString &procedure,
+                               const QString &nameCaption)
+{
+    model->setSourceModel(DataModule1->dataSource(procedure));
+    model->SetColumnCaption(QStringLiteral("ID"), QStringLiteral("No"));
+    model->SetColumnCaption(QStringLiteral("P_NAME"), nameCaption);
+    grid->setModel(model);
+    grid->FitColumns(model->ColumnOf(QStringLiteral("ID")));
+}
+
+QWidget *TfmOrvixPlayer::createPanelAd()
+{
+    PanelAd = new QWidget(this);
+    PanelAd->setObjectName(QStringLiteral("PanelAd"));
+    PanelAd->setFixedHeight(143);
+
+    ImageEnView1 = new QWidget(PanelAd);
+    ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
+    setBackground(ImageEnView1, palette().color(QPalette::Button));
+
+    Panel2 = new QWidget(PanelAd);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedWidth(254);
+    setBackground(Panel2, QColor(240, 240, 255)); // 16776176
+
+    Label3 = new QLabel(QStringLiteral("진료시간안내"), Panel2);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFixedHeight(21);
+    Label3->setAlignment(Qt::AlignCenter);
+    Label3->setFont(pixelFont(QStringLiteral("나눔고딕"), 19, true));
+
+    OPERATION_HOUR_TEXT = new QLabel(Panel2);
+    OPERATION_HOUR_TEXT->setObjectName(QStringLiteral("OPERATION_HOUR_TEXT"));
+    OPERATION_HOUR_TEXT->setAlignment(Qt::AlignCenter);
+    OPERATION_HOUR_TEXT->setWordWrap(true);
+    OPERATION_HOUR_TEXT->setFont(pixelFont(QStringLiteral("나눔고딕"), 16, true));
+
+    auto *box = new QVBoxLayout(Panel2);
+    box->setContentsMargins(3, 3, 3, 3);
+    box->setSpacing(3);
+    box->addWidget(Label3);
+    box->addWidget(OPERATION_HOUR_TEXT, 1);
+
+    auto *strip = new QHBoxLayout(PanelAd);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    strip->addWidget(ImageEnView1, 1);
+    strip->addWidget(Panel2);
+    return PanelAd;
+}
+
+void TfmOrvixPlayer::createCallBanner()
+{
+    // Floats over the video, outside the layout; FormResize centres it.
+    PanelCall = new QLabel(this);
+    PanelCall->setObjectName(QStringLiteral("PanelCall"));
+    PanelCall->resize(863, 81);
+    PanelCall->setAlignment(Qt::AlignCenter);
+    PanelCall->setFont(pixelFont(QStringLiteral("나눔고딕"), 40, true));
+    setBackground(PanelCall, QColor(0, 0, 255));
+    setTextColor(PanelCall, QColor(255, 255, 0));
+    // Above the video's native window, which would otherwise cover it.
+    PanelCall->setAttribute(Qt::WA_NativeWindow);
+    PanelCall->hide();
+}
+
+void TfmOrvixPlayer::createAlerters()
+{
+    TUniConnection *connection = DataModule1->UniConnection1;
+    auto make = [this, connection](const char *name, const char *event) {
+        auto *alerter = new TUniAlerter(connection, {QString::fromLatin1(event)}, this);
+        alerter->setObjectName(QString::fromLatin1(name));
+        return alerter;
+    };
+    UniAlerter1 = make("UniAlerter1", "RESERVE1_AIUD0");
+    UniAlerter2 = make("UniAlerter2", "RESERVE2_AIUD0");
+    UniAlerterCall = make("UniAlerterCall", "RESERVE_CALL_AI0");
+    UniAlerterAdver = make("UniAlerterAdver", "ADVERTIZE_ASSIGN_AIUD0");
+    UniAlerterPlaylist = make("UniAlerterPlaylist", "CONTENTS_ASSIGN_AIUD0");
+    UniAlerterContents = make("UniAlerterContents", "CONTENTS_AIUD0");
+    UniAlerterScheduler = make("UniAlerterScheduler", "SCHEDULER_AIUD0");
+
+    // A failed reload goes to the default error display; the list keeps its rows.
+    connect(UniAlerter1, &TUniAlerter::Event, this,
+            [this] { ErrorDisplay::Guard([this] { UniAlerter1Event(); }); });
+    connect(UniAlerter2, &TUniAlerter::Event, this,
+            [this] { ErrorDisplay::Guard([this] { UniAlerter2Event(); }); });
+    connect(UniAlerterCall, &TUniAlerter::Event, this,
+            [this] { ErrorDisplay::Guard([this] { UniAlerterCallEvent(); }); });
+}
+
+QList<TUniAlerter *> TfmOrvixPlayer::Alerters() const
+{
+    return {UniAlerter1,        UniAlerter2,        UniAlerterCall,     UniAlerterAdver,
+            UniAlerterPlaylist, UniAlerterContents, UniAlerterScheduler};
+}
+
+void TfmOrvixPlayer::FormCreate()
+{
+    cxGrid1->setFixedHeight(PanelList->height() / 2);
+    VLCPlugin21->Toolbar = false;
+    VLCPlugin21->Branding = false;
+    VLCPlugin21->SetBackColor(QColor(0, 0, 0));
+}
+
+void TfmOrvixPlayer::FormShow()
+{
+    try {
+        VoiceSetUp();
+        CallTiming.MessageTime = 5;
+        // Adverts, playlist, schedule and playback start here, in that order, as each of
+        // them is built.
+        LoadReserve1List();
+        LoadReserve2List();
+        for (TUniAlerter *alerter : Alerters())
+            alerter->Start(); // an active one stays as it is
+    } catch (const std::exception &e) {
+        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+    }
+}
+
+void TfmOrvixPlayer::VoiceSetUp()
+{
+    // The first listed voice is not Korean: take the first Korean one. With no voice at
+    // all the calls are shown without speech.
+    const QList<SpeechVoiceInfo> voices = SpVoice1->GetVoices();
+    const int chosen = ChooseCallVoice(voices);
+    SpVoice1->SetVoice(chosen >= 0 ? voices[chosen].identifier : QString());
+    SpVoice1->SetRate(0);
+}
+
+void TfmOrvixPlayer::FormResize()
+{
+    PanelCall->move(VLCPlugin21->width() / 2 - PanelCall->width() / 2,
+                    VLCPlugin21->height() / 2 - PanelCall->height() / 2);
+    cxGrid1->setFixedHeight(PanelList->height() / 2);
+}
+
+void TfmOrvixPlayer::FormCloseQuery(bool &canClose)
+{
+    VLCPlugin21->PlaylistStop();
+    canClose = true;
+}
+
+void TfmOrvixPlayer::LoadReserve1List()
+{
+    DataModule1->RESERVE1_SEL->setParam(QStringLiteral("M_ID"), gMemberId);
+    DataModule1->RESERVE1_SEL->Open();
+    DataModule1->RESERVE1_SEL->Refresh();
+}
+
+void TfmOrvixPlayer::LoadReserve2List()
+{
+    DataModule1->RESERVE2_SEL->setParam(QStringLiteral("M_ID"), gMemberId);
+    DataModule1->RESERVE2_SEL->Open();
+    DataModule1->RESERVE2_SEL->Refresh();
+}
+
+QString TfmOrvixPlayer::gridReserv1IDGetDataText(int row) const
+{
+    return QString::number(row + 1);
+}
+
+QString TfmOrvixPlayer::gridList2IDGetDataText(int row) const
+{
+    return QString::number(row + 1);
+}
+
+void TfmOrvixPlayer::UniAlerter1Event()
+{
+    LoadReserve1List();
+}
+
+void TfmOrvixPlayer::UniAlerter2Event()
+{
+    LoadReserve2List();
+}
+
+void TfmOrvixPlayer::UniAlerterCallEvent()
+{
+    ShowPatientCall();
+}
+
+void TfmOrvixPlayer::ShowPatientCall()
+{
+    TStoredProc *calls = DataModule1->RESERVE_CALL_SEL;
+    TStoredProc *clear = DataModule1->RESERVE_CALL_DEL;
+    auto clearPending = [clear] {
+        clear->setParam(QStringLiteral("M_ID"), gMemberId);
+        clear->ExecProc();
+    };
+    // Whatever fails, the clinic's pending calls are cleared; only a failure of that
+    // last try is reported.
+    try {
+        calls->setParam(QStringLiteral("M_ID"), gMemberId);
+        calls->Open();
+        calls->Refresh();
+        if (calls->recordCount() == 0)
+            return;
+        try {
+            calls->first();
+            CallMessage = calls->asString(QStringLiteral("CALL_MSG"));
+            showCallBanner();
+            CallTiming.Shown(m_tick());
+            if (!TimerCaller->isActive())
+                TimerCaller->start(); // a running timer keeps its phase
+            VLCPlugin21->SetAudioVolume(30);
+            const QString message = CallMessage; // the worker gets its own copy
+            BMDThread1->Start([this, message] { BMDThread1Execute(message); });
+        } catch (...) {
+            clearPending();
+            throw;
+        }
+        clearPending();
+    } catch (const std::exception &) {
+        clearPending();
+    }
+}
+
+void TfmOrvixPlayer::showCallBanner()
+{
+    PanelCall->setText(CallMessage);
+    PanelCall->show();
+    PanelCall->raise();
+    PanelCall->repaint();
+}
+
+void TfmOrvixPlayer::TimerCallerTimer()
+{
+    if (!CallTiming.TimeIsUp(m_tick()))
+        return;
+    PanelCall->hide();
+    VLCPlugin21->SetAudioVolume(80);
+    TimerCaller->stop();
+}
+
+void TfmOrvixPlayer::BMDThread1Execute(const QString &message)
+{
+    SpVoice1->SetVolume(100);
+    // Spoken as markup, so the message is escaped to be read exactly as shown.
+    SpVoice1->Speak(EscapeSpeechMarkup(message), TSpeechVoice::SVSFlagsAsync |
+                                                     TSpeechVoice::SVSFPurgeBeforeSpeak |
+                                                     TSpeechVoice::SVSFIsXML);
+}
+
+void TfmOrvixPlayer::SetBorderStyle(bool borderless)
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::FramelessWindowHint, borderless);
+    if (flags == windowFlags())
+        return;
+    overrideWindowFlags(flags);
+    if (QWindow *window = windowHandle())
+        window->setFlags(flags);
+}
+
+void TfmOrvixPlayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) // not when the system merely restores the window
+        FormShow();
+}
+
+void TfmOrvixPlayer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TfmOrvixPlayer::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    ErrorDisplay::Guard([&] { FormCloseQuery(canClose); });
+    event->setAccepted(canClose);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The TV display: the desk client's window for the waiting-room screen. It plays the
+// clinic's content in its video area, shows both waiting lists and the clinic's name on
+// the right, the opening hours at the bottom, and announces each patient call with a
+// banner over the video and a voice.
+#include "TCallBannerTiming.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QTimer;
+class TDisplayGrid;
+class TRowNumberModel;
+class TSpeechVoice;
+class TUniAlerter;
+class TVLCPlugin2;
+class TWorkerThread;
+
+class TfmOrvixPlayer : public QWidget
+{
+    Q_OBJECT
+public:
+    // Created hidden, owned by the desk client's main window. Throws OrvixError when the
+    // media player cannot be made.
+    explicit TfmOrvixPlayer(QWidget *owner = nullptr);
+    ~TfmOrvixPlayer() override;
+
+    // Window state.
+    QString CURRENT_MEDIA_URL;
+    int32_t CURRENT_MEDIA_ID = 0;
+    bool IS_PLAYLIST = false;
+    int32_t V_OUT = 0;
+    int32_t V_LENGTH = 0;
+    TCallBannerTiming CallTiming; // FStartIdle and MessageTime
+    QString CallMessage;
+
+    // Components.
+    TVLCPlugin2 *VLCPlugin21 = nullptr;
+    QWidget *PanelList = nullptr;
+    QLabel *pnlClientName = nullptr;
+    TDisplayGrid *cxGrid1 = nullptr;
+    TRowNumberModel *gridReserv1 = nullptr;
+    TDisplayGrid *cxGrid2 = nullptr;
+    TRowNumberModel *gridList2 = nullptr;
+    QWidget *PanelAd = nullptr;
+    QWidget *ImageEnView1 = nullptr;
+    QWidget *Panel2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *OPERATION_HOUR_TEXT = nullptr;
+    QLabel *PanelCall = nullptr;
+    QTimer *TimerCaller = nullptr;
+    TSpeechVoice *SpVoice1 = nullptr;
+    TWorkerThread *BMDThread1 = nullptr;
+    TUniAlerter *UniAlerter1 = nullptr;
+    TUniAlerter *UniAlerter2 = nullptr;
+    TUniAlerter *UniAlerterCall = nullptr;
+    TUniAlerter *UniAlerterAdver = nullptr;
+    TUniAlerter *UniAlerterPlaylist = nullptr;
+    TUniAlerter *UniAlerterContents = nullptr;
+    TUniAlerter *UniAlerterScheduler = nullptr;
+
+    // The subscriptions in the order the first show starts them.
+    QList<TUniAlerter *> Alerters() const;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormCloseQuery(bool &canClose);
+    void LoadReserve1List();
+    void LoadReserve2List();
+    QString gridReserv1IDGetDataText(int row) const;
+    QString gridList2IDGetDataText(int row) const;
+    void UniAlerter1Event();
+    void UniAlerter2Event();
+    void UniAlerterCallEvent();
+    void ShowPatientCall();
+    void TimerCallerTimer();
+    void BMDThread1Execute(const QString &message);
+    void VoiceSetUp();
+
+    // Border on or off without making the window again (which would show it anew and
+    // cut the video off from its native window).
+    void SetBorderStyle(bool borderless);
+
+    // The clock of the call banner; tests put their own in.
+    void SetTickSource(std::function<uint32_t()> tick) { m_tick = std::move(tick); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createComponents();
+    QWidget *createPanelList();
+    QWidget *createPanelAd();
+    void createCallBanner();
+    void createAlerters();
+    void setUpList(TDisplayGrid *grid, TRowNumberModel *model, const QString &procedure,
+                   const QString &nameCaption);
+    void showCallBanner();
+
+    std::function<uint32_t()> m_tick;
+};

@@ -1,0 +1,125 @@
+#pragma once
+// What the TV display tests share: two clinics of their own on the test server, the desk
+// PC's identity for the first, the data module, and a speech output that keeps the audio.
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "SpeechOutput.h"
+#include "TestDatabase.h"
+#include "UDataModule.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace DisplayFixture {
+
+inline const int kClinic = 9301;
+inline const int kOtherClinic = 9302;
+inline const QString kClinicName = QStringLiteral("화면 테스트 의원");
+
+// Run before QApplication exists: libVLC and espeak-ng want a runtime folder.
+inline void PrepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("ORVIX_VLC_ARGS"))
+        qputenv("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
+}
+
+inline void DropClinics()
+{
+    TestDatabase::exec("DELETE FROM MEMBER WHERE ID BETWEEN 9301 AND 9302");
+}
+
+// The two clinics with one approved desk PC each, and this PC's identity set to the first.
+inline void CreateClinics(const QString &configDir)
+{
+    DropClinics();
+    const QString member =
+        "INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) VALUES (?, ?, ?, 1)";
+    TestDatabase::exec(member, {kClinic, 93010001, kClinicName});
+    TestDatabase::exec(member, {kOtherClinic, 93020001, QStringLiteral("다른 의원")});
+    const QString user =
+        "INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_APPROVED) VALUES (?, ?, ?, 1)";
+    TestDatabase::exec(user, {930101, kClinic, qlonglong(930100001)});
+    TestDatabase::exec(user, {930201, kOtherClinic, qlonglong(930200001)});
+
+    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
+    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, "Pellam", "orvix");
+    reg.clear();
+    reg.setValue("member_id", "93010001");
+    reg.setValue("user_id", "930100001");
+    reg.sync();
+}
+
+inline std::unique_ptr<TDataModule1> CreateDataModule()
+{
+    gMemberId = 0;
+    return std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
+}
+
+// Stores a call the way the desk does. Several messages go in one transaction, so the
+// server posts one event for all of them.
+inline void StoreCalls(int clinic, const QStringList &messages)
+{
+    QString block = "EXECUTE BLOCK AS BEGIN ";
+    for (QString m : messages) {
+        m.replace("'", "''");
+        block +=
+            QStringLiteral("EXECUTE PROCEDURE RESERVE_CALL_INS(%1, '%2'); ").arg(clinic).arg(m);
+    }
+    block += "END";
+    TestDatabase::exec(block);
+}
+
+inline int PendingCalls(int clinic)
+{
+    return TestDatabase::scalar("SELECT COUNT(*) FROM RESERVE_CALL WHERE MEMBER_ID = ?", {clinic})
+        .toInt();
+}
+
+// Keeps what would have been played.
+class CaptureOutput : public ISpeechOutput
+{
+public:
+    void Play(const SpeechAudio &audio) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_played << audio;
+    }
+    void Stop() override
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_stops;
+    }
+    QList<SpeechAudio> played() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_played;
+    }
+    int stops() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_stops;
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_played.clear();
+        m_stops = 0;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<SpeechAudio> m_played;
+    int m_stops = 0;
+};
+
+} // namespace DisplayFixture

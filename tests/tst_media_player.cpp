@@ -1,0 +1,214 @@
+// The media player control with real files under X11: it plays into its own window, reports
+// length, video outputs, time and end on the main thread, and can be loaded again from its
+// own end notification.
+#include "OrvixError.h"
+#include "TVLCPlugin2.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Reports
+{
+    QStringList order;
+    qint64 length = -1;
+    QList<int> vouts;
+    QList<qint64> times;
+    bool offMainThread = false;
+};
+
+QString demoMedia(const QString &name)
+{
+    return QStringLiteral(ORVIX_SOURCE_DIR "/server/demo/media/") + name;
+}
+
+} // namespace
+
+class TestMediaPlayer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_window;
+    TVLCPlugin2 *m_player = nullptr;
+    Reports m_reports;
+
+    void record(const QString &what)
+    {
+        if (QThread::currentThread() != qApp->thread())
+            m_reports.offMainThread = true;
+        m_reports.order << what;
+    }
+
+    void load(const QString &address)
+    {
+        m_player->PlaylistStop();
+        m_player->PlaylistClear();
+        QCOMPARE(m_player->PlaylistAdd(address), 0);
+        m_player->PlaylistPlayItem(0);
+    }
+
+    // The video area shows something other than its black background.
+    bool showsPicture() const
+    {
+        const QImage shot = m_player->screen()
+                                ->grabWindow(m_player->winId())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); y += 7) {
+            for (int x = 0; x < shot.width(); x += 7) {
+                if (qGray(shot.pixel(x, y)) > 40)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(480, 300);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_player = new TVLCPlugin2(m_window.get());
+        layout->addWidget(m_player);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+        connect(m_player, &TVLCPlugin2::MediaPlayerLengthChanged, this, [this](qint64 ms) {
+            record("length");
+            m_reports.length = ms;
+        });
+        connect(m_player, &TVLCPlugin2::MediaPlayerVout, this, [this](int count) {
+            record("vout");
+            m_reports.vouts << count;
+        });
+        connect(m_player, &TVLCPlugin2::MediaPlayerTimeChanged, this, [this](qint64 ms) {
+            if (QThread::currentThread() != qApp->thread())
+                m_reports.offMainThread = true;
+            m_reports.times << ms;
+        });
+        connect(m_player, &TVLCPlugin2::MediaPlayerEndReached, this, [this] { record("end"); });
+        connect(m_player, &TVLCPlugin2::MediaPlayerEncounteredError, this,
+                [this] { record("error"); });
+    }
+
+    void cleanupTestCase() { m_window.reset(); }
+
+    void init() { m_reports = {}; }
+
+    void initialSettings()
+    {
+        QVERIFY(m_player->AutoPlay);
+        QVERIFY(!m_player->AutoLoop);
+        QCOMPARE(m_player->AudioVolume(), 100);
+        QVERIFY(m_player->Toolbar);
+        QVERIFY(m_player->Branding);
+        QVERIFY(m_player->FullscreenEnabled);
+        QVERIFY(m_player->MRL.isEmpty());
+        QCOMPARE(m_player->StartTime, 0);
+    }
+
+    void playsToTheEnd_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<qint64>("lengthMs");
+        QTest::addColumn<QString>("title");
+
+        QTest::newRow("two seconds, path")
+            << demoMedia("group-1.mp4") << qint64(2000) << "group-1.mp4";
+        QTest::newRow("three seconds, file URL")
+            << QUrl::fromLocalFile(demoMedia("demo-a.mp4")).toString() << qint64(3000)
+            << "demo-a.mp4";
+    }
+
+    void playsToTheEnd()
+    {
+        QFETCH(QString, address);
+        QFETCH(qint64, lengthMs);
+        QFETCH(QString, title);
+
+        load(address);
+        m_player->SetAudioVolume(30);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_reports.times.isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), 3000);
+        QCOMPARE(m_player->AudioVolume(), 30);
+        QCOMPARE(m_player->MediaTitle(), title);
+        QTRY_VERIFY_WITH_TIMEOUT(m_reports.order.contains("end"), lengthMs + 5000);
+
+        QVERIFY(!m_reports.offMainThread);
+        QVERIFY(!m_reports.order.contains("error"));
+        QVERIFY(std::abs(m_reports.length - lengthMs) < 200);
+        QCOMPARE(m_reports.vouts.value(0), 1); // the output closes again at the end
+        QVERIFY(m_reports.order.indexOf("length") < m_reports.order.indexOf("end"));
+        QVERIFY(m_reports.order.indexOf("vout") < m_reports.order.indexOf("end"));
+        for (qint64 t : m_reports.times)
+            QVERIFY(t >= 0 && t <= m_reports.length);
+    }
+
+    void nextItemFromTheEndHandler()
+    {
+        // Loading again inside the end notification: it runs on the main thread, not
+        // inside libVLC's callback, so stopping there does not deadlock.
+        bool loadedNext = false;
+        auto connection = connect(m_player, &TVLCPlugin2::MediaPlayerEndReached, this, [&] {
+            if (!loadedNext) {
+                loadedNext = true;
+                load(demoMedia("group-2.mp4"));
+            }
+        });
+        load(demoMedia("group-1.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.order.count("end"), 2, 10000);
+        disconnect(connection);
+        QCOMPARE(m_player->MediaTitle(), QStringLiteral("group-2.mp4"));
+        QCOMPARE(m_reports.order.count("length"), 2);
+    }
+
+    void missingFileReportsAnError()
+    {
+        load(QStringLiteral("/nonexistent/missing.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_reports.order.contains("error"), 5000);
+        QTest::qWait(200);
+        QVERIFY(!m_reports.order.contains("end"));
+    }
+
+    void playItemOutsideThePlaylist_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("index");
+        QTest::newRow("empty playlist") << 0 << 0;
+        QTest::newRow("past the end") << 1 << 1;
+        QTest::newRow("negative") << 1 << -1;
+    }
+
+    void playItemOutsideThePlaylist()
+    {
+        QFETCH(int, items);
+        QFETCH(int, index);
+        m_player->PlaylistStop();
+        m_player->PlaylistClear();
+        for (int i = 0; i < items; ++i)
+            m_player->PlaylistAdd(demoMedia("group-1.mp4"));
+        QVERIFY_THROWS_EXCEPTION(OrvixError, m_player->PlaylistPlayItem(index));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    QApplication app(argc, argv);
+    TestMediaPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_media_player.moc"
