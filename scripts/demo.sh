@@ -26,6 +26,16 @@ if [ ! -f "$settings" ] || [ ! -e "$db" ]; then
   ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
     bash "$root/server/create-database.sh" "$db" --demo
 
+  # A few patients waiting, so that both lists have something to show.
+  isql-fb -q -ch UTF8 "localhost:$db" >/dev/null <<'SQL'
+INSERT INTO RESERVE1 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('김민준', 1, 1, 1);
+INSERT INTO RESERVE1 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('이서연', 1, 1, 1);
+INSERT INTO RESERVE1 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('박지호', 1, 1, 1);
+INSERT INTO RESERVE2 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('정우진', 1, 1, 1);
+INSERT INTO RESERVE2 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('강하은', 1, 1, 1);
+COMMIT;
+SQL
+
   install -d -m 700 "$config/Pellam"
   # The demo desk PC's identity, as the setup program would store it.
   printf '[General]\nmember_id=5000001\nuser_id=100000000000001\n' >"$config/Pellam/orvix.conf"
@@ -34,6 +44,14 @@ if [ ! -f "$settings" ] || [ ! -e "$db" ]; then
     printf '[database]\nhost=127.0.0.1\nport=3050\npath=%s\nuser=%s\npassword=%s\n' \
       "$db" "$pc_user" "$password" >"$settings"
   )
+fi
+
+# The desk's settings beside the program: the opening hours shown on the TV.
+if [ ! -f "$BUILD_DIR/bin/Setting.ini" ]; then
+  printf '%s\r\n' '[Call Setting]' 'UseCaller=1' 'OnlineList=1' '' '[TV Setting]' \
+    'PatientList=1' 'Advertize=1' 'OperationHour1=평일  09:00 ~ 18:30' \
+    'OperationHour2=토요일  09:00 ~ 13:00' 'OperationHour3=점심시간  13:00 ~ 14:00' \
+    'OperationHour4=일요일·공휴일 휴진' 'OperationHour5=' >"$BUILD_DIR/bin/Setting.ini"
 fi
 
 export XDG_CONFIG_HOME=$config

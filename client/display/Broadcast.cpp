@@ -34,8 +34,11 @@ void placeOnMonitor(TfmOrvixPlayer &display, const BroadcastPlacement &place)
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (QWindow *window = display.windowHandle()) {
         for (QScreen *screen : screens) {
-            if (screen->geometry().topLeft() == place.topLeft)
-                window->setScreen(screen);
+            if (screen->geometry().topLeft() != place.topLeft)
+                continue;
+            window->setScreen(screen);
+            // Covers the monitor also where no window manager carries out the maximise.
+            display.setGeometry(screen->geometry());
         }
     }
     display.setWindowState(display.windowState() | Qt::WindowMaximized);
