@@ -19,3 +19,6 @@ export ORVIX_VLC_ARGS=${ORVIX_VLC_ARGS:---vout=dummy --aout=dummy}
 "$bench/bench_display_call" call 300 0
 "$bench/bench_display_call" call 300 100
 "$bench/bench_display_call" memory
+# The TV display's content loop: item-to-item gap, and 10 minutes of looping.
+"$bench/bench_display_content" gap 100
+"$bench/bench_display_content" soak 10

@@ -146,7 +146,9 @@ private slots:
         QVERIFY(!m_reports.offMainThread);
         QVERIFY(!m_reports.order.contains("error"));
         QVERIFY(std::abs(m_reports.length - lengthMs) < 200);
-        QCOMPARE(m_reports.vouts.value(0), 1); // the output closes again at the end
+        // A video output opened; a late report of the previous item's output closing
+        // may come first, and the output closes again at the end.
+        QVERIFY(m_reports.vouts.contains(1));
         QVERIFY(m_reports.order.indexOf("length") < m_reports.order.indexOf("end"));
         QVERIFY(m_reports.order.indexOf("vout") < m_reports.order.indexOf("end"));
         for (qint64 t : m_reports.times)

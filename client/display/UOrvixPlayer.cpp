@@ -4,10 +4,16 @@
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
+#include "TAdvertRotation.h"
+#include "TContentPlaylist.h"
+#include "TContentSchedule.h"
 #include "TDisplayGrid.h"
+#include "TImageEnView.h"
+#include "TPlayHistoryWriter.h"
 #include "TRowNumberModel.h"
 #include "TSpeechVoice.h"
 #include "TVLCPlugin2.h"
+#include "TVlcContentPlayer.h"
 #include "TWorkerThread.h"
 #include "UDataModule.h"
 #include "db/TUniAlerter.h"
@@ -15,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QLabel>
 #include <QShowEvent>
 #include <QTimer>
@@ -93,7 +100,47 @@ void TfmOrvixPlayer::createComponents()
     SpVoice1 = new TSpeechVoice(this);
     BMDThread1 = new TWorkerThread(this);
     BMDThread1->setObjectName(QStringLiteral("BMDThread1"));
+    createContent();
     createAlerters();
+}
+
+void TfmOrvixPlayer::createContent()
+{
+    m_contentPlayer = std::make_unique<TVlcContentPlayer>(VLCPlugin21);
+    PlayHistory = new TPlayHistoryWriter(DataModule1->CONTENT_PLAY_HISTORY_INS,
+                                         DataModule1->UniConnection1, this);
+    Playlist = new TContentPlaylist(DataModule1->CONTENTS_ASSIGNED_SEL,
+                                    DataModule1->SELECT_CONTENTS_BY_GROUP, PlayHistory,
+                                    m_contentPlayer.get(), this);
+    Schedule = new TContentSchedule(
+        DataModule1->SELECT_SCHEDULE_ASSIGNED,
+        [this](const QString &url) { Playlist->PlayTimedItem(url); }, this);
+    TimerScheduler = Schedule->TimerScheduler; // runs from here on
+    Adverts = new TAdvertRotation(DataModule1->ADVERTIZE_ASSIGN_MIX_SEL,
+                                  DataModule1->ADVERTIZE_DATA_SEL_IMAGE, this);
+    TimerAdver = Adverts->TimerAdver;
+    connect(Adverts, &TAdvertRotation::ImageLoaded, ImageEnView1, &TImageEnView::LoadFromBuffer);
+
+    lblPosition = new QLabel(this);
+    lblPosition->setObjectName(QStringLiteral("lblPosition"));
+    lblPosition->hide();
+    connect(Playlist, &TContentPlaylist::PositionTextChanged, lblPosition, &QLabel::setText);
+    connect(Playlist, &TContentPlaylist::CaptionChanged, this, &QWidget::setWindowTitle);
+
+    // Player notifications; a failure in them goes to the default error display.
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, this, [this] {
+        ErrorDisplay::Guard([this] { Playlist->VLCPlugin21MediaPlayerEndReached(); });
+    });
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEncounteredError, this, [this] {
+        ErrorDisplay::Guard([this] { Playlist->VLCPlugin21MediaPlayerEncounteredError(); });
+    });
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerLengthChanged, this, [this](qint64 length) {
+        ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerLengthChanged(length); });
+    });
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerVout, Playlist,
+            &TContentPlaylist::VLCPlugin21MediaPlayerVout);
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerTimeChanged, Playlist,
+            &TContentPlaylist::VLCPlugin21MediaPlayerTimeChanged);
 }
 
 QWidget *TfmOrvixPlayer::createPanelList()
@@ -152,7 +199,7 @@ QWidget *TfmOrvixPlayer::createPanelAd()
     PanelAd->setObjectName(QStringLiteral("PanelAd"));
     PanelAd->setFixedHeight(143);
 
-    ImageEnView1 = new QWidget(PanelAd);
+    ImageEnView1 = new TImageEnView(PanelAd);
     ImageEnView1->setObjectName(QStringLiteral("ImageEnView1"));
     setBackground(ImageEnView1, palette().color(QPalette::Button));
 
@@ -225,6 +272,14 @@ void TfmOrvixPlayer::createAlerters()
             [this] { ErrorDisplay::Guard([this] { UniAlerter2Event(); }); });
     connect(UniAlerterCall, &TUniAlerter::Event, this,
             [this] { ErrorDisplay::Guard([this] { UniAlerterCallEvent(); }); });
+    connect(UniAlerterAdver, &TUniAlerter::Event, this,
+            [this] { ErrorDisplay::Guard([this] { Adverts->UniAlerterAdverEvent(); }); });
+    connect(UniAlerterPlaylist, &TUniAlerter::Event, this,
+            [this] { ErrorDisplay::Guard([this] { Playlist->UniAlerterPlaylistEvent(); }); });
+    connect(UniAlerterContents, &TUniAlerter::Event, this,
+            [this] { ErrorDisplay::Guard([this] { Playlist->UniAlerterContentsEvent(); }); });
+    connect(UniAlerterScheduler, &TUniAlerter::Event, this,
+            [this] { ErrorDisplay::Guard([this] { Schedule->UniAlerterSchedulerEvent(); }); });
 }
 
 QList<TUniAlerter *> TfmOrvixPlayer::Alerters() const
@@ -246,8 +301,10 @@ void TfmOrvixPlayer::FormShow()
     try {
         VoiceSetUp();
         CallTiming.MessageTime = 5;
-        // Adverts, playlist, schedule and playback start here, in that order, as each of
-        // them is built.
+        Adverts->LoadAdverts();
+        Playlist->LoadPlaylist();
+        Schedule->LoadSchedule();
+        Playlist->PlayCurrentMedia();
         LoadReserve1List();
         LoadReserve2List();
         for (TUniAlerter *alerter : Alerters())
@@ -277,6 +334,7 @@ void TfmOrvixPlayer::FormResize()
 void TfmOrvixPlayer::FormCloseQuery(bool &canClose)
 {
     VLCPlugin21->PlaylistStop();
+    Playlist->CancelPendingStart();
     canClose = true;
 }
 
@@ -322,37 +380,30 @@ void TfmOrvixPlayer::UniAlerterCallEvent()
 void TfmOrvixPlayer::ShowPatientCall()
 {
     TStoredProc *calls = DataModule1->RESERVE_CALL_SEL;
-    TStoredProc *clear = DataModule1->RESERVE_CALL_DEL;
-    auto clearPending = [clear] {
-        clear->setParam(QStringLiteral("M_ID"), gMemberId);
-        clear->ExecProc();
-    };
-    // Whatever fails, the clinic's pending calls are cleared; only a failure of that
-    // last try is reported.
+    // Failures of the announcement are swallowed; the clinic's pending calls are cleared
+    // all the same, and only a failure of that clearing reaches the error display.
     try {
         calls->setParam(QStringLiteral("M_ID"), gMemberId);
         calls->Open();
         calls->Refresh();
         if (calls->recordCount() == 0)
             return;
-        try {
-            calls->first();
-            CallMessage = calls->asString(QStringLiteral("CALL_MSG"));
-            showCallBanner();
-            CallTiming.Shown(m_tick());
-            if (!TimerCaller->isActive())
-                TimerCaller->start(); // a running timer keeps its phase
-            VLCPlugin21->SetAudioVolume(30);
-            const QString message = CallMessage; // the worker gets its own copy
-            BMDThread1->Start([this, message] { BMDThread1Execute(message); });
-        } catch (...) {
-            clearPending();
-            throw;
-        }
-        clearPending();
+        calls->first();
+        CallMessage = calls->asString(QStringLiteral("CALL_MSG"));
+        showCallBanner();
+        CallTiming.Shown(m_tick());
+        if (!TimerCaller->isActive())
+            TimerCaller->start(); // a running timer keeps its phase
+        VLCPlugin21->SetAudioVolume(30);
+        const QString message = CallMessage; // the worker gets its own copy
+        BMDThread1->Start([this, message] { BMDThread1Execute(message); });
     } catch (const std::exception &) {
-        clearPending();
     }
+    ErrorDisplay::Guard([] {
+        TStoredProc *clear = DataModule1->RESERVE_CALL_DEL;
+        clear->setParam(QStringLiteral("M_ID"), gMemberId);
+        clear->ExecProc();
+    });
 }
 
 void TfmOrvixPlayer::showCallBanner()
@@ -397,6 +448,15 @@ void TfmOrvixPlayer::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!event->spontaneous()) // not when the system merely restores the window
         FormShow();
+}
+
+void TfmOrvixPlayer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Broadcast stop stops the player and hides the window: no failed item is tried
+    // again and no waiting list starts by itself until the next show.
+    if (!event->spontaneous())
+        Playlist->CancelPendingStart();
 }
 
 void TfmOrvixPlayer::resizeEvent(QResizeEvent *event)

@@ -8,14 +8,21 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QTimer;
+class TAdvertRotation;
+class TContentPlaylist;
+class TContentSchedule;
 class TDisplayGrid;
+class TImageEnView;
+class TPlayHistoryWriter;
 class TRowNumberModel;
 class TSpeechVoice;
 class TUniAlerter;
 class TVLCPlugin2;
+class TVlcContentPlayer;
 class TWorkerThread;
 
 class TfmOrvixPlayer : public QWidget
@@ -27,12 +34,8 @@ public:
     explicit TfmOrvixPlayer(QWidget *owner = nullptr);
     ~TfmOrvixPlayer() override;
 
-    // Window state.
-    QString CURRENT_MEDIA_URL;
-    int32_t CURRENT_MEDIA_ID = 0;
-    bool IS_PLAYLIST = false;
-    int32_t V_OUT = 0;
-    int32_t V_LENGTH = 0;
+    // Window state. The media state (CURRENT_MEDIA_URL, CURRENT_MEDIA_ID, IS_PLAYLIST,
+    // V_OUT, V_LENGTH) is Playlist's.
     TCallBannerTiming CallTiming; // FStartIdle and MessageTime
     QString CallMessage;
 
@@ -45,12 +48,21 @@ public:
     TDisplayGrid *cxGrid2 = nullptr;
     TRowNumberModel *gridList2 = nullptr;
     QWidget *PanelAd = nullptr;
-    QWidget *ImageEnView1 = nullptr;
+    TImageEnView *ImageEnView1 = nullptr;
     QWidget *Panel2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *OPERATION_HOUR_TEXT = nullptr;
     QLabel *PanelCall = nullptr;
     QTimer *TimerCaller = nullptr;
+    QLabel *lblPosition = nullptr; // position/length of the media; never shown
+    // Content: the playlist with its cursors gridPlaylist and gridContents, the timed
+    // schedule with gridSchedule and TimerScheduler, the adverts with gridAdv and TimerAdver.
+    TPlayHistoryWriter *PlayHistory = nullptr;
+    TContentPlaylist *Playlist = nullptr;
+    TContentSchedule *Schedule = nullptr;
+    TAdvertRotation *Adverts = nullptr;
+    QTimer *TimerScheduler = nullptr;
+    QTimer *TimerAdver = nullptr;
     TSpeechVoice *SpVoice1 = nullptr;
     TWorkerThread *BMDThread1 = nullptr;
     TUniAlerter *UniAlerter1 = nullptr;
@@ -90,6 +102,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -99,9 +112,11 @@ private:
     QWidget *createPanelAd();
     void createCallBanner();
     void createAlerters();
+    void createContent();
     void setUpList(TDisplayGrid *grid, TRowNumberModel *model, const QString &procedure,
                    const QString &nameCaption);
     void showCallBanner();
 
     std::function<uint32_t()> m_tick;
+    std::unique_ptr<TVlcContentPlayer> m_contentPlayer;
 };

@@ -1,0 +1,244 @@
+// Two figures of the TV display's content loop, with the real window, server and libVLC:
+//   gap [N]        - from the end of one item to the first frame of the next, over N
+//                    transitions of short items (first frame: libVLC's video-output event
+//                    of the next item);
+//   soak [MINUTES] - resident memory and CPU of the display looping short items, sampled
+//                    every 10 s, with the growth per hour fitted over the run.
+// The clinic, its items and adverts are the benchmark's own and are removed afterwards.
+#include "BenchStats.h"
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "TSpeechVoice.h"
+#include "TVLCPlugin2.h"
+#include "TestDatabase.h"
+#include "UDataModule.h"
+#include "display/UOrvixPlayer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+const int kClinic = 9403;
+
+QString makeClip(const QString &folder, const QString &name, double seconds)
+{
+    const QString path = QDir(folder).filePath(name + ".mp4");
+    if (QProcess::execute("ffmpeg",
+                          {"-v", "error", "-y", "-f", "lavfi", "-i",
+                           QStringLiteral("testsrc=duration=%1:size=320x240:rate=25").arg(seconds),
+                           "-pix_fmt", "yuv420p", "-c:v", "mpeg4", path}) != 0)
+        qFatal("ffmpeg could not make %s", qPrintable(path));
+    return path;
+}
+
+QByteArray png(const QColor &color)
+{
+    QImage image(800, 143, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void dropClinic()
+{
+    TestDatabase::exec("DELETE FROM MEMBER WHERE ID = ?", {kClinic});
+    TestDatabase::exec("DELETE FROM CONTENTS WHERE ID BETWEEN ? AND ?",
+                       {kClinic * 100, kClinic * 100 + 99});
+}
+
+// The clinic with its desk PC, two short items assigned and two adverts of 5 s.
+void createClinic(const QString &configDir, const QString &mediaDir)
+{
+    dropClinic();
+    TestDatabase::exec("INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) "
+                       "VALUES (?, 94030001, '벤치 의원', 1)",
+                       {kClinic});
+    TestDatabase::exec("INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_APPROVED) "
+                       "VALUES (940301, ?, 940300001, 1)",
+                       {kClinic});
+    for (int n = 1; n <= 2; ++n) {
+        TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP, C_URL) VALUES (?, ?, 0, ?)",
+                           {kClinic * 100 + n, QStringLiteral("clip %1").arg(n),
+                            makeClip(mediaDir, QStringLiteral("clip%1").arg(n), 0.5)});
+        TestDatabase::exec("INSERT INTO CONTENTS_ASSIGN (MEMBER_ID, CONTENT_ID, PLAY_IDX) "
+                           "VALUES (?, ?, ?)",
+                           {kClinic, kClinic * 100 + n, n});
+        const int advert = TestDatabase::scalar("INSERT INTO ADVERTIZE_DATA (MEMBER_ID, "
+                                                "A_DURATION, IMAGE_DATA) VALUES (?, 5, ?) "
+                                                "RETURNING ID",
+                                                {kClinic, png(n == 1 ? Qt::red : Qt::blue)})
+                               .toInt();
+        TestDatabase::exec("INSERT INTO ADVERTIZE_ASSIGN (MEMBER_ID, ADVER_ID, IDX) "
+                           "VALUES (?, ?, ?)",
+                           {kClinic, advert, n});
+    }
+    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
+    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, "Pellam", "orvix");
+    reg.clear();
+    reg.setValue("member_id", "94030001");
+    reg.setValue("user_id", "940300001");
+    reg.sync();
+}
+
+// Notes when the player's last notification began to be delivered on the main thread.
+class DeliveryWatch : public QObject
+{
+public:
+    QElapsedTimer clock;
+    qint64 lastDeliveryNs = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            lastDeliveryNs = clock.nsecsElapsed();
+        return false;
+    }
+};
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+int gap(TfmOrvixPlayer &display, int transitions)
+{
+    DeliveryWatch watch;
+    watch.clock.start();
+    display.VLCPlugin21->installEventFilter(&watch);
+    std::vector<double> gaps, handled;
+    qint64 endNs = -1;
+    QEventLoop loop;
+    // Connected after the window's own handlers, so these run once the display has acted.
+    QObject::connect(display.VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, &loop, [&] {
+        endNs = watch.lastDeliveryNs;
+        handled.push_back(ms(watch.clock.nsecsElapsed() - endNs));
+    });
+    QObject::connect(display.VLCPlugin21, &TVLCPlugin2::MediaPlayerVout, &loop, [&](int count) {
+        if (count <= 0 || endNs < 0)
+            return;
+        gaps.push_back(ms(watch.lastDeliveryNs - endNs));
+        endNs = -1;
+        if (int(gaps.size()) >= transitions)
+            loop.quit();
+    });
+    QTimer::singleShot(transitions * 5000, &loop, &QEventLoop::quit);
+    display.show();
+    loop.exec();
+    display.VLCPlugin21->PlaylistStop();
+    if (gaps.empty())
+        qFatal("no transition was seen");
+    const BenchStats g = BenchStats::of(gaps);
+    const BenchStats h = BenchStats::of(handled);
+    std::printf("display content gap: %zu transitions; end of item to first frame of the next: "
+                "median %.1f ms, p99 %.1f ms; the display's own part (advance, play history, "
+                "stop, start): median %.1f ms, p99 %.1f ms\n",
+                gaps.size(), g.median, g.p99, h.median, h.p99);
+    return 0;
+}
+
+double residentMb()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int soak(TfmOrvixPlayer &display, int minutes)
+{
+    int ends = 0;
+    QObject::connect(display.VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, &display,
+                     [&ends] { ++ends; });
+    display.show();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuStart = cpuSeconds();
+    std::vector<std::pair<double, double>> samples; // seconds, MB
+    QEventLoop loop;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, &loop, [&] {
+        const double t = clock.elapsed() / 1000.0;
+        samples.emplace_back(t, residentMb());
+        std::fprintf(stderr, "%6.0f s  %7.1f MB  %d items\n", t, samples.back().second, ends);
+        if (t >= minutes * 60.0)
+            loop.quit();
+    });
+    sampler.start(10000);
+    loop.exec();
+    const double wall = clock.elapsed() / 1000.0;
+    const double cpu = cpuSeconds() - cpuStart;
+    display.VLCPlugin21->PlaylistStop();
+
+    // Least-squares slope of memory over time, after the first minute of warming up.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto &[t, mb] : samples) {
+        if (t < 60)
+            continue;
+        n += 1;
+        sx += t;
+        sy += mb;
+        sxx += t * t;
+        sxy += t * mb;
+    }
+    const double slope = n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+    std::printf("display content soak: %.0f s, %d items played; resident %.1f MB after 10 s, "
+                "%.1f MB at the end, growth %.1f MB per hour (fitted after the first minute); "
+                "CPU %.1f %% of one core\n",
+                wall, ends, samples.front().second, samples.back().second, slope * 3600,
+                100.0 * cpu / wall);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("ORVIX_VLC_ARGS"))
+        qputenv("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString(argv[1]) : QStringLiteral("gap");
+    ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+
+    QTemporaryDir config, media;
+    createClinic(config.path(), media.path());
+    int rc = 0;
+    {
+        TDataModule1 module(ProgramKind::DeskClient, ConnectionSettings::load());
+        TfmOrvixPlayer display;
+        display.SpVoice1->SetVolume(0);
+        if (mode == "soak")
+            rc = soak(display, argc > 2 ? atoi(argv[2]) : 10);
+        else
+            rc = gap(display, argc > 2 ? atoi(argv[2]) : 60);
+        display.hide();
+    }
+    dropClinic();
+    return rc;
+}

@@ -1,0 +1,42 @@
+#include "TVlcContentPlayer.h"
+
+#include "OrvixError.h"
+#include "TVLCPlugin2.h"
+
+namespace {
+
+TVLCPlugin2 *required(const QPointer<TVLCPlugin2> &player)
+{
+    if (!player)
+        throw OrvixError(QStringLiteral("The media player is gone"));
+    return player.data();
+}
+
+} // namespace
+
+TVlcContentPlayer::TVlcContentPlayer(TVLCPlugin2 *player) : m_player(player) {}
+
+void TVlcContentPlayer::PlaylistStop()
+{
+    required(m_player)->PlaylistStop();
+}
+
+void TVlcContentPlayer::PlaylistClear()
+{
+    required(m_player)->PlaylistClear();
+}
+
+int TVlcContentPlayer::PlaylistAdd(const QString &address)
+{
+    return required(m_player)->PlaylistAdd(address);
+}
+
+void TVlcContentPlayer::PlaylistPlayItem(int index)
+{
+    required(m_player)->PlaylistPlayItem(index);
+}
+
+QString TVlcContentPlayer::MediaTitle() const
+{
+    return required(m_player)->MediaTitle();
+}

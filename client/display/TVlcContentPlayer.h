@@ -1,0 +1,21 @@
+#pragma once
+// The content playback's view of the display's libVLC player control.
+#include "ContentPlayer.h"
+#include "TVLCPlugin2.h"
+
+#include <QPointer>
+
+class TVlcContentPlayer : public IContentPlayer
+{
+public:
+    explicit TVlcContentPlayer(TVLCPlugin2 *player);
+
+    void PlaylistStop() override;
+    void PlaylistClear() override;
+    int PlaylistAdd(const QString &address) override;
+    void PlaylistPlayItem(int index) override;
+    QString MediaTitle() const override;
+
+private:
+    QPointer<TVLCPlugin2> m_player;
+};

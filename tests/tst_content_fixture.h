@@ -1,0 +1,168 @@
+#pragma once
+// What the TV display's content tests share: a clinic of their own with the desk PC's
+// identity, its contents, groups and assignment on the test server, short media files
+// made for the run, and a player that only notes what it is asked to do.
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "OrvixError.h"
+#include "TestDatabase.h"
+#include "UDataModule.h"
+#include "display/ContentPlayer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace ContentFixture {
+
+inline const int kClinic = 9401;
+inline const int kOtherClinic = 9402;
+// Content IDs of the tests are kClinic * 100 + n.
+inline int ContentId(int n)
+{
+    return kClinic * 100 + n;
+}
+
+// Run before QApplication exists: libVLC wants a runtime folder and a dummy output.
+inline void PrepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("ORVIX_VLC_ARGS"))
+        qputenv("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
+}
+
+inline void DropClinics()
+{
+    TestDatabase::exec("DELETE FROM MEMBER WHERE ID BETWEEN 9401 AND 9403");
+    TestDatabase::exec("DELETE FROM CONTENTS WHERE ID BETWEEN ? AND ?",
+                       {ContentId(0), ContentId(99)});
+}
+
+inline void CreateClinics(const QString &configDir)
+{
+    DropClinics();
+    const QString member =
+        "INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) VALUES (?, ?, ?, 1)";
+    TestDatabase::exec(member, {kClinic, 94010001, QStringLiteral("콘텐츠 테스트 의원")});
+    TestDatabase::exec(member, {kOtherClinic, 94020001, QStringLiteral("다른 의원")});
+    const QString user =
+        "INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_APPROVED) VALUES (?, ?, ?, 1)";
+    TestDatabase::exec(user, {940101, kClinic, qlonglong(940100001)});
+
+    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
+    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, "Pellam", "orvix");
+    reg.clear();
+    reg.setValue("member_id", "94010001");
+    reg.setValue("user_id", "940100001");
+    reg.sync();
+}
+
+inline std::unique_ptr<TDataModule1> CreateDataModule()
+{
+    gMemberId = 0;
+    return std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
+}
+
+// A single content item (n) with its address.
+inline void AddItem(int n, const QString &url)
+{
+    TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP, C_URL) VALUES (?, ?, 0, ?)",
+                       {ContentId(n), QStringLiteral("item %1").arg(n), url});
+}
+
+// A content group (n) holding the given items in order; the item rows get IDs
+// ContentId(n) * 10 + position.
+inline void AddGroup(int n, const QList<int> &items)
+{
+    TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP) VALUES (?, ?, 1)",
+                       {ContentId(n), QStringLiteral("group %1").arg(n)});
+    for (int i = 0; i < items.size(); ++i)
+        TestDatabase::exec("INSERT INTO CONTENTS_GROUP_ITEM (ID, GROUP_ID, IDX, CONTENT_ID) "
+                           "VALUES (?, ?, ?, ?)",
+                           {ContentId(n) * 10 + i, ContentId(n), i + 1, ContentId(items[i])});
+}
+
+inline int AssignRowId(int n, int clinic = kClinic)
+{
+    return (clinic == kClinic ? 0 : 5000000) + ContentId(n) * 10;
+}
+
+// The clinic's assignment: content n at play index i + 1, with row ID ContentId(n) * 10.
+inline void Assign(const QList<int> &contents, int clinic = kClinic)
+{
+    QString block = "EXECUTE BLOCK AS BEGIN ";
+    block += QStringLiteral("DELETE FROM CONTENTS_ASSIGN WHERE MEMBER_ID = %1; ").arg(clinic);
+    for (int i = 0; i < contents.size(); ++i)
+        block += QStringLiteral("INSERT INTO CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, PLAY_IDX) "
+                                "VALUES (%1, %2, %3, %4); ")
+                     .arg(AssignRowId(contents[i], clinic))
+                     .arg(clinic)
+                     .arg(ContentId(contents[i]))
+                     .arg(i + 1);
+    block += "END";
+    TestDatabase::exec(block); // one commit, one event
+}
+
+// Content IDs of the clinic's play-history rows, oldest first.
+inline QList<int> HistoryContentIds()
+{
+    QList<int> ids;
+    for (const QVariantList &row :
+         TestDatabase::rows("SELECT CONTENT_ID FROM CONTENT_PLAY_HISTORY WHERE MEMBER_ID = ? "
+                            "ORDER BY ID",
+                            {kClinic}))
+        ids << row.value(0).toInt();
+    return ids;
+}
+
+inline void ClearHistory()
+{
+    TestDatabase::exec("DELETE FROM CONTENT_PLAY_HISTORY WHERE MEMBER_ID = ?", {kClinic});
+}
+
+// A short video file with a title tag, made with ffmpeg.
+inline QString MakeClip(const QString &folder, const QString &name, double seconds = 1.0)
+{
+    const QString path = QDir(folder).filePath(name + ".mp4");
+    const int rc = QProcess::execute(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                   QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds),
+                   "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-metadata", "title=" + name, path});
+    return rc == 0 ? path : QString();
+}
+
+// Notes every call; plays nothing.
+class FakePlayer : public IContentPlayer
+{
+public:
+    void PlaylistStop() override { calls << "stop"; }
+    void PlaylistClear() override { calls << "clear"; }
+    int PlaylistAdd(const QString &address) override
+    {
+        calls << "add " + address;
+        added << address;
+        return 0;
+    }
+    void PlaylistPlayItem(int index) override
+    {
+        calls << QStringLiteral("play %1").arg(index);
+        if (failPlay)
+            throw OrvixError("cannot play");
+    }
+    QString MediaTitle() const override { return title; }
+
+    QStringList calls;
+    QStringList added;
+    QString title = "clip";
+    bool failPlay = false;
+};
+
+} // namespace ContentFixture

@@ -1,0 +1,144 @@
+// The TV display window with its content wired in: the schedule timer from creation, the
+// adverts, the playlist and the schedule loaded at every show, the first item started,
+// the caption and the hidden position text, the banner's picture, the reload events.
+#include "TVLCPlugin2.h"
+#include "db/TUniAlerter.h"
+#include "display/TAdvertRotation.h"
+#include "display/TContentPlaylist.h"
+#include "display/TContentSchedule.h"
+#include "display/TDataCursor.h"
+#include "display/TImageEnView.h"
+#include "display/UOrvixPlayer.h"
+#include "tst_content_fixture.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace ContentFixture;
+
+namespace {
+
+QByteArray png(const QColor &color)
+{
+    QImage image(60, 20, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestContentWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_media;
+    std::unique_ptr<TDataModule1> m_module;
+    std::unique_ptr<TfmOrvixPlayer> m_display;
+    QStringList m_messages;
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_TEST_DATABASE();
+        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        CreateClinics(m_config.path());
+        AddItem(1, MakeClip(m_media.path(), "clipA", 0.6));
+        AddItem(2, MakeClip(m_media.path(), "clipB", 0.6));
+        AddItem(3, MakeClip(m_media.path(), "clipC", 0.6));
+        Assign({1, 2});
+        const QList<int> seconds = {3, 7};
+        for (int i = 0; i < seconds.size(); ++i) {
+            const int id = TestDatabase::scalar("INSERT INTO ADVERTIZE_DATA (MEMBER_ID, "
+                                                "A_DURATION, IMAGE_DATA) VALUES (?, ?, ?) "
+                                                "RETURNING ID",
+                                                {kClinic, seconds[i], png(Qt::red)})
+                               .toInt();
+            TestDatabase::exec("INSERT INTO ADVERTIZE_ASSIGN (MEMBER_ID, ADVER_ID, IDX) "
+                               "VALUES (?, ?, ?)",
+                               {kClinic, id, i});
+        }
+        ClearHistory();
+        m_module = CreateDataModule();
+        m_display = std::make_unique<TfmOrvixPlayer>();
+    }
+
+    void cleanupTestCase()
+    {
+        m_display.reset();
+        m_module.reset();
+        if (TestDatabase::configured())
+            DropClinics();
+    }
+
+    void beforeTheFirstShow()
+    {
+        QVERIFY(m_display->TimerScheduler->isActive()); // from the window's creation
+        QCOMPARE(m_display->TimerScheduler->interval(), 1000);
+        QVERIFY(!m_display->TimerAdver->isActive());
+        QVERIFY(m_display->ImageEnView1->Picture().isNull());
+        QCOMPARE(m_display->windowTitle(), QString("Orvix Player"));
+        QCOMPARE(HistoryContentIds(), QList<int>());
+    }
+
+    void showStartsTheContent()
+    {
+        m_display->show();
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(HistoryContentIds(), QList<int>({ContentId(1)}));
+        QCOMPARE(m_display->Playlist->CURRENT_MEDIA_ID, ContentId(1));
+        QVERIFY(m_display->TimerAdver->isActive());
+        QCOMPARE(m_display->TimerAdver->interval(), 3000);
+        QVERIFY(!m_display->ImageEnView1->Picture().isNull());
+        QCOMPARE(DataModule1->SELECT_SCHEDULE_ASSIGNED->param("S_DAY").toInt(),
+                 QDate::currentDate().dayOfWeek());
+        QTRY_VERIFY_WITH_TIMEOUT(m_display->windowTitle().startsWith("clipA"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_display->lblPosition->text().contains('/'), 5000);
+        QVERIFY(m_display->lblPosition->isHidden());
+        // The loop goes on by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(HistoryContentIds().size() >= 3, 10000);
+        QCOMPARE(HistoryContentIds().mid(0, 3),
+                 QList<int>({ContentId(1), ContentId(2), ContentId(1)}));
+        QVERIFY(m_display->UniAlerterPlaylist->Active());
+    }
+
+    void assignmentEventReachesThePlaylist()
+    {
+        QSignalSpy reloaded(DataModule1->CONTENTS_ASSIGNED_SEL, &TDataSet::refreshed);
+        Assign({1, 3, 2});
+        QTRY_VERIFY_WITH_TIMEOUT(reloaded.size() > 0, 5000);
+        QCOMPARE(DataModule1->CONTENTS_ASSIGNED_SEL->recordCount(), 3);
+    }
+
+    void stopAndShowAgain()
+    {
+        m_display->VLCPlugin21->PlaylistStop(); // as broadcast stop does
+        m_display->hide();
+        QVERIFY(m_display->TimerScheduler->isActive());
+        QVERIFY(m_display->TimerAdver->isActive()); // the rotation never stops
+        QVERIFY(!m_display->Playlist->RetryPending());
+        ClearHistory();
+        m_display->show(); // starts again at the first row
+        QCOMPARE(HistoryContentIds().mid(0, 1), QList<int>({ContentId(1)}));
+        QCOMPARE(m_display->Playlist->gridPlaylist->CurrentRow(), 0);
+        m_display->VLCPlugin21->PlaylistStop();
+        m_display->hide();
+        QCOMPARE(m_messages, QStringList());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    ContentFixture::PrepareEnvironment();
+    QApplication app(argc, argv);
+    TestContentWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_content_window.moc"
