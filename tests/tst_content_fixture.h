@@ -5,6 +5,7 @@
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
+#include "TestClinic.h"
 #include "TestDatabase.h"
 #include "UDataModule.h"
 #include "display/ContentPlayer.h"
@@ -49,27 +50,12 @@ inline void DropClinics()
 inline void CreateClinics(const QString &configDir)
 {
     DropClinics();
-    const QString member =
-        "INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) VALUES (?, ?, ?, 1)";
-    TestDatabase::exec(member, {kClinic, 94010001, QStringLiteral("콘텐츠 테스트 의원")});
-    TestDatabase::exec(member, {kOtherClinic, 94020001, QStringLiteral("다른 의원")});
-    const QString user =
-        "INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_APPROVED) VALUES (?, ?, ?, 1)";
-    TestDatabase::exec(user, {940101, kClinic, qlonglong(940100001)});
-
-    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
-    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, "Pellam", "orvix");
-    reg.clear();
-    reg.setValue("member_id", "94010001");
-    reg.setValue("user_id", "940100001");
-    reg.sync();
+    TestClinic::Add(kClinic, QStringLiteral("콘텐츠 테스트 의원"));
+    TestClinic::Add(kOtherClinic, QStringLiteral("다른 의원"), false);
+    TestClinic::StoreIdentity(configDir, kClinic);
 }
 
-inline std::unique_ptr<TDataModule1> CreateDataModule()
-{
-    gMemberId = 0;
-    return std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
-}
+using TestClinic::CreateDataModule;
 
 // A single content item (n) with its address.
 inline void AddItem(int n, const QString &url)

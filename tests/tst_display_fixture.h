@@ -4,6 +4,7 @@
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "SpeechOutput.h"
+#include "TestClinic.h"
 #include "TestDatabase.h"
 #include "UDataModule.h"
 
@@ -42,28 +43,12 @@ inline void DropClinics()
 inline void CreateClinics(const QString &configDir)
 {
     DropClinics();
-    const QString member =
-        "INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) VALUES (?, ?, ?, 1)";
-    TestDatabase::exec(member, {kClinic, 93010001, kClinicName});
-    TestDatabase::exec(member, {kOtherClinic, 93020001, QStringLiteral("다른 의원")});
-    const QString user =
-        "INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_APPROVED) VALUES (?, ?, ?, 1)";
-    TestDatabase::exec(user, {930101, kClinic, qlonglong(930100001)});
-    TestDatabase::exec(user, {930201, kOtherClinic, qlonglong(930200001)});
-
-    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
-    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, "Pellam", "orvix");
-    reg.clear();
-    reg.setValue("member_id", "93010001");
-    reg.setValue("user_id", "930100001");
-    reg.sync();
+    TestClinic::Add(kClinic, kClinicName);
+    TestClinic::Add(kOtherClinic, QStringLiteral("다른 의원"));
+    TestClinic::StoreIdentity(configDir, kClinic);
 }
 
-inline std::unique_ptr<TDataModule1> CreateDataModule()
-{
-    gMemberId = 0;
-    return std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
-}
+using TestClinic::CreateDataModule;
 
 // Stores a call the way the desk does. Several messages go in one transaction, so the
 // server posts one event for all of them.

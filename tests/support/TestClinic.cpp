@@ -1,0 +1,42 @@
+#include "TestClinic.h"
+
+#include "GlobalVars.h"
+#include "TestDatabase.h"
+
+#include <QSettings>
+
+namespace TestClinic {
+
+qint64 PcUserUid(int memberId)
+{
+    return qint64(memberId) * 100000 + 1;
+}
+
+void Add(int memberId, const QString &name, bool withPc)
+{
+    TestDatabase::exec("INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) "
+                       "VALUES (?, ?, ?, 1)",
+                       {memberId, qlonglong(memberId) * 10000 + 1, name});
+    if (withPc)
+        TestDatabase::exec("INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_APPROVED) "
+                           "VALUES (?, ?, ?, 1)",
+                           {memberId * 100 + 1, memberId, PcUserUid(memberId)});
+}
+
+void StoreIdentity(const QString &configDir, int memberId)
+{
+    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
+    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, "Pellam", "orvix");
+    reg.clear();
+    reg.setValue("member_id", QString::number(qlonglong(memberId) * 10000 + 1));
+    reg.setValue("user_id", QString::number(PcUserUid(memberId)));
+    reg.sync();
+}
+
+std::unique_ptr<TDataModule1> CreateDataModule()
+{
+    gMemberId = 0;
+    return std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
+}
+
+} // namespace TestClinic

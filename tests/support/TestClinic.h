@@ -1,0 +1,21 @@
+#pragma once
+// Clinics of the tests' own (member IDs outside the demo's) and this PC's identity.
+#include "UDataModule.h"
+
+#include <QString>
+#include <memory>
+
+namespace TestClinic {
+
+// An approved clinic; with a PC, also its approved user record. Keys follow the member ID:
+// MEMBER_UID id*10000+1, the user record id*100+1, its USER_UID id*100000+1.
+void Add(int memberId, const QString &name, bool withPc = true);
+qint64 PcUserUid(int memberId);
+
+// This PC's identity in a private per-user store (XDG_CONFIG_HOME = configDir).
+void StoreIdentity(const QString &configDir, int memberId);
+
+// The desk client's data module, resolving the stored identity.
+std::unique_ptr<TDataModule1> CreateDataModule();
+
+} // namespace TestClinic
