@@ -27,18 +27,7 @@ inline int ContentId(int n)
     return kClinic * 100 + n;
 }
 
-// Run before QApplication exists: libVLC wants a runtime folder and a dummy output.
-inline void PrepareEnvironment()
-{
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        static QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("ORVIX_VLC_ARGS"))
-        qputenv("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
-}
+using TestClinic::PrepareEnvironment;
 
 inline void DropClinics()
 {

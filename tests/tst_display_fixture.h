@@ -21,18 +21,7 @@ inline const int kClinic = 9301;
 inline const int kOtherClinic = 9302;
 inline const QString kClinicName = QStringLiteral("화면 테스트 의원");
 
-// Run before QApplication exists: libVLC and espeak-ng want a runtime folder.
-inline void PrepareEnvironment()
-{
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        static QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("ORVIX_VLC_ARGS"))
-        qputenv("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
-}
+using TestClinic::PrepareEnvironment;
 
 inline void DropClinics()
 {

@@ -3,7 +3,9 @@
 #include "GlobalVars.h"
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace TestClinic {
 
@@ -31,6 +33,18 @@ void StoreIdentity(const QString &configDir, int memberId)
     reg.setValue("member_id", QString::number(qlonglong(memberId) * 10000 + 1));
     reg.setValue("user_id", QString::number(PcUserUid(memberId)));
     reg.sync();
+}
+
+void PrepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("ORVIX_VLC_ARGS"))
+        qputenv("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
 }
 
 std::unique_ptr<TDataModule1> CreateDataModule()

@@ -15,6 +15,10 @@ qint64 PcUserUid(int memberId);
 // This PC's identity in a private per-user store (XDG_CONFIG_HOME = configDir).
 void StoreIdentity(const QString &configDir, int memberId);
 
+// Run before QApplication exists: libVLC and espeak-ng want a runtime folder, and the
+// player an output that needs no display or sound card unless the test chose one.
+void PrepareEnvironment();
+
 // The desk client's data module, resolving the stored identity.
 std::unique_ptr<TDataModule1> CreateDataModule();
 
