@@ -20,8 +20,18 @@ void TUniAlerter::Start()
         return;
     if (!m_connection)
         return;
-    for (const QString &name : m_events)
-        m_connection->subscribe(name);
+    QStringList done;
+    try {
+        for (const QString &name : m_events) {
+            m_connection->subscribe(name);
+            done << name;
+        }
+    } catch (...) {
+        // All or nothing: a half-started listener would hold subscriptions nobody stops.
+        for (const QString &name : done)
+            m_connection->unsubscribe(name);
+        throw;
+    }
     m_active = true;
 }
 

@@ -189,11 +189,15 @@ void TUniConnection::Ping()
 
 void TUniConnection::subscribe(const QString &eventName)
 {
-    if (m_subscriptions[eventName]++ > 0)
+    auto it = m_subscriptions.find(eventName);
+    if (it != m_subscriptions.end()) {
+        ++it.value();
         return;
+    }
     QSqlDatabase d = db();
     if (d.isOpen() && !m_lost && !d.driver()->subscribeToNotification(eventName))
         throw OrvixError(serverMessage(d.driver()->lastError()));
+    m_subscriptions.insert(eventName, 1);
 }
 
 void TUniConnection::unsubscribe(const QString &eventName)
