@@ -10,7 +10,9 @@
 #include "GlobalVars.h"
 #include "TSpeechVoice.h"
 #include "TVLCPlugin2.h"
+#include "TestClinic.h"
 #include "TestDatabase.h"
+#include "TestMedia.h"
 #include "UDataModule.h"
 #include "display/UOrvixPlayer.h"
 
@@ -22,7 +24,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -31,28 +32,6 @@
 namespace {
 
 const int kClinic = 9403;
-
-QString makeClip(const QString &folder, const QString &name, double seconds)
-{
-    const QString path = QDir(folder).filePath(name + ".mp4");
-    if (QProcess::execute("ffmpeg",
-                          {"-v", "error", "-y", "-f", "lavfi", "-i",
-                           QStringLiteral("testsrc=duration=%1:size=320x240:rate=25").arg(seconds),
-                           "-pix_fmt", "yuv420p", "-c:v", "mpeg4", path}) != 0)
-        qFatal("ffmpeg could not make %s", qPrintable(path));
-    return path;
-}
-
-QByteArray png(const QColor &color)
-{
-    QImage image(800, 143, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 void dropClinic()
 {
@@ -65,34 +44,28 @@ void dropClinic()
 void createClinic(const QString &configDir, const QString &mediaDir)
 {
     dropClinic();
-    TestDatabase::exec("INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) "
-                       "VALUES (?, 94030001, '벤치 의원', 1)",
-                       {kClinic});
-    TestDatabase::exec("INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_APPROVED) "
-                       "VALUES (940301, ?, 940300001, 1)",
-                       {kClinic});
+    TestClinic::Add(kClinic, QStringLiteral("벤치 의원"));
     for (int n = 1; n <= 2; ++n) {
+        const QString clip =
+            TestMedia::MakeClip(mediaDir, QStringLiteral("clip%1").arg(n), 0.5, {320, 240});
+        if (clip.isEmpty())
+            qFatal("ffmpeg could not make clip %d", n);
         TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP, C_URL) VALUES (?, ?, 0, ?)",
-                           {kClinic * 100 + n, QStringLiteral("clip %1").arg(n),
-                            makeClip(mediaDir, QStringLiteral("clip%1").arg(n), 0.5)});
+                           {kClinic * 100 + n, QStringLiteral("clip %1").arg(n), clip});
         TestDatabase::exec("INSERT INTO CONTENTS_ASSIGN (MEMBER_ID, CONTENT_ID, PLAY_IDX) "
                            "VALUES (?, ?, ?)",
                            {kClinic, kClinic * 100 + n, n});
-        const int advert = TestDatabase::scalar("INSERT INTO ADVERTIZE_DATA (MEMBER_ID, "
-                                                "A_DURATION, IMAGE_DATA) VALUES (?, 5, ?) "
-                                                "RETURNING ID",
-                                                {kClinic, png(n == 1 ? Qt::red : Qt::blue)})
-                               .toInt();
+        const int advert =
+            TestDatabase::scalar("INSERT INTO ADVERTIZE_DATA (MEMBER_ID, "
+                                 "A_DURATION, IMAGE_DATA) VALUES (?, 5, ?) "
+                                 "RETURNING ID",
+                                 {kClinic, TestMedia::Png(n == 1 ? Qt::red : Qt::blue, {800, 143})})
+                .toInt();
         TestDatabase::exec("INSERT INTO ADVERTIZE_ASSIGN (MEMBER_ID, ADVER_ID, IDX) "
                            "VALUES (?, ?, ?)",
                            {kClinic, advert, n});
     }
-    qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
-    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, "Pellam", "orvix");
-    reg.clear();
-    reg.setValue("member_id", "94030001");
-    reg.setValue("user_id", "940300001");
-    reg.sync();
+    TestClinic::StoreIdentity(configDir, kClinic);
 }
 
 // Notes when the player's last notification began to be delivered on the main thread.

@@ -7,6 +7,7 @@
 #include "OrvixError.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
+#include "TestMedia.h"
 #include "UDataModule.h"
 #include "display/ContentPlayer.h"
 
@@ -103,16 +104,7 @@ inline void ClearHistory()
     TestDatabase::exec("DELETE FROM CONTENT_PLAY_HISTORY WHERE MEMBER_ID = ?", {kClinic});
 }
 
-// A short video file with a title tag, made with ffmpeg.
-inline QString MakeClip(const QString &folder, const QString &name, double seconds = 1.0)
-{
-    const QString path = QDir(folder).filePath(name + ".mp4");
-    const int rc = QProcess::execute(
-        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                   QStringLiteral("testsrc=duration=%1:size=160x120:rate=25").arg(seconds),
-                   "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-metadata", "title=" + name, path});
-    return rc == 0 ? path : QString();
-}
+using TestMedia::MakeClip;
 
 // Notes every call; plays nothing.
 class FakePlayer : public IContentPlayer

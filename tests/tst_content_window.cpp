@@ -2,6 +2,7 @@
 // adverts, the playlist and the schedule loaded at every show, the first item started,
 // the caption and the hidden position text, the banner's picture, the reload events.
 #include "TVLCPlugin2.h"
+#include "TestMedia.h"
 #include "db/TUniAlerter.h"
 #include "display/TAdvertRotation.h"
 #include "display/TContentPlaylist.h"
@@ -23,13 +24,7 @@ namespace {
 
 QByteArray png(const QColor &color)
 {
-    QImage image(60, 20, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestMedia::Png(color, {60, 20});
 }
 
 } // namespace
