@@ -2,14 +2,17 @@
 # Sourced by the test and benchmark commands, after the build and the server start:
 # a fresh test database with the demo clinic and a clinic-PC user of its own, the demo
 # desk PC's identity in a private configuration folder, and a virtual two-monitor display.
+# ORVIX_TEST_INSTANCE (a small number) gives several checkouts on one machine their own
+# database, clinic-PC user and display, so that their suites can run side by side.
 
 # shellcheck disable=SC1091
 source /etc/firebird/3.0/SYSDBA.password
 export ISC_USER ISC_PASSWORD
 
 export ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050
-export ORVIX_DB_PATH=/var/lib/orvix-test/orvix_test.fdb
-export ORVIX_DB_USER=ORVIX_TEST_PC
+instance=${ORVIX_TEST_INSTANCE:-}
+export ORVIX_DB_PATH=/var/lib/orvix-test${instance:+-$instance}/orvix_test.fdb
+export ORVIX_DB_USER=ORVIX_TEST_PC${instance:+_$instance}
 ORVIX_DB_PASSWORD=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
 export ORVIX_DB_PASSWORD
 
@@ -26,7 +29,7 @@ printf '[General]\nmember_id=5000001\nuser_id=100000000000001\n' >"$XDG_CONFIG_H
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
-display=:91
+display=:$((91 + ${instance:-0}))
 if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
   Xvfb "$display" -screen 0 3840x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
   ORVIX_XVFB_PID=$!
