@@ -34,9 +34,9 @@ QString FileVersion(const QString &path);
 
 enum class RegistryValueKind
 {
-    Missing, // the key or the value does not exist
-    String,
-    NotString,
+    Missing,   // the key or the value does not exist
+    String,    // REG_SZ, or REG_EXPAND_SZ with its %NAME% references expanded
+    NotString, // any other type
 };
 
 struct RegistryValue

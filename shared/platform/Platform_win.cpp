@@ -50,6 +50,30 @@ QString SystemMessage(DWORD code)
     return text;
 }
 
+// REG_EXPAND_SZ is a string whose %NAME% references the reader is meant to expand
+// (as the shell and RegGetValue do); both are text to the caller.
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
+// %NAME% references replaced from this process's environment; unknown names stay as
+// written. Falls back to the stored text if the system cannot expand it.
+QString ExpandEnvironment(const QString &text)
+{
+    const std::wstring source = Wide(text);
+    std::vector<wchar_t> out(source.size() + 1, L'\0');
+    for (;;) {
+        const DWORD needed =
+            ExpandEnvironmentStringsW(source.c_str(), out.data(), DWORD(out.size()));
+        if (needed == 0)
+            return text;
+        if (needed <= out.size()) // needed counts the terminating zero
+            return QString::fromWCharArray(out.data(), qsizetype(needed) - 1);
+        out.assign(needed, L'\0'); // the environment may grow between calls: loop
+    }
+}
+
 } // namespace
 
 uint32_t TickCountMs()
@@ -126,7 +150,7 @@ RegistryValue ReadUserRegistryValue(const QString &keyPath, const QString &value
             return {};
         if (status != ERROR_SUCCESS)
             throw OrvixError(SystemMessage(DWORD(status)));
-        if (type != REG_SZ)
+        if (!IsStringType(type))
             return {RegistryValueKind::NotString, {}};
         // Room for a terminating zero the stored data may lack.
         std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
@@ -139,12 +163,15 @@ RegistryValue ReadUserRegistryValue(const QString &keyPath, const QString &value
             return {};
         if (status != ERROR_SUCCESS)
             throw OrvixError(SystemMessage(DWORD(status)));
-        if (type != REG_SZ)
+        if (!IsStringType(type))
             return {RegistryValueKind::NotString, {}};
         size_t chars = bytes / sizeof(wchar_t);
         while (chars > 0 && data[chars - 1] == L'\0')
             --chars;
-        return {RegistryValueKind::String, QString::fromWCharArray(data.data(), qsizetype(chars))};
+        QString text = QString::fromWCharArray(data.data(), qsizetype(chars));
+        if (type == REG_EXPAND_SZ)
+            text = ExpandEnvironment(text);
+        return {RegistryValueKind::String, text};
     }
 }
 
