@@ -1,15 +1,16 @@
 #include "db/ConnectionSettings.h"
 
 #include "OrvixError.h"
+#include "db/IniSection.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QSettings>
 
 namespace {
 
 struct Source
 {
-    const QSettings &file;
+    const IniSection &file;
     const QProcessEnvironment &env;
 
     // The variable wins over the file; a variable set to empty text counts as set.
@@ -19,9 +20,9 @@ struct Source
             out = env.value(QString::fromLatin1(variable)).trimmed();
             return true;
         }
-        const QString fileKey = QStringLiteral("database/") + QString::fromLatin1(key);
+        const QString fileKey = QString::fromLatin1(key);
         if (file.contains(fileKey)) {
-            out = file.value(fileKey).toString().trimmed();
+            out = file.value(fileKey).trimmed();
             return true;
         }
         return false;
@@ -38,6 +39,25 @@ OrvixError settingError(const QString &what, const char *variable, const char *k
             .arg(what, QString::fromLatin1(variable), file, QString::fromLatin1(key)));
 }
 
+// The [database] section; a missing file holds no settings.
+IniSection readFile(const QString &file)
+{
+    QFile f(file);
+    if (!f.exists())
+        return {};
+    const auto fileError = [&](const QString &why) {
+        return OrvixError(QStringLiteral("데이터베이스 연결 설정 파일 %1 을 읽을 수 없습니다: %2")
+                              .arg(file, why));
+    };
+    if (!f.open(QIODevice::ReadOnly))
+        throw fileError(f.errorString());
+    const std::optional<IniSection> section =
+        IniSection::parse(f.readAll(), QStringLiteral("database"));
+    if (!section)
+        throw fileError(QStringLiteral("UTF-8 로 저장된 파일이 아닙니다."));
+    return *section;
+}
+
 } // namespace
 
 QString ConnectionSettings::defaultFile()
@@ -49,7 +69,7 @@ QString ConnectionSettings::defaultFile()
 
 ConnectionSettings ConnectionSettings::load(const QString &file, const QProcessEnvironment &env)
 {
-    const QSettings ini(file, QSettings::IniFormat);
+    const IniSection ini = readFile(file);
     const Source src{ini, env};
     ConnectionSettings s;
 
@@ -77,12 +97,12 @@ ConnectionSettings ConnectionSettings::load(const QString &file, const QProcessE
         throw settingError(QStringLiteral("사용자 이름이 비어 있습니다."), "ORVIX_DB_USER", "user",
                            file);
 
-    // Passwords may begin or end with blanks: take them as they stand.
+    // Passwords may begin or end with blanks: take them as they stand (in the file, quoted).
     const QString pwVar = QStringLiteral("ORVIX_DB_PASSWORD");
     if (env.contains(pwVar))
         s.password = env.value(pwVar);
     else
-        s.password = ini.value(QStringLiteral("database/password")).toString();
+        s.password = ini.value(QStringLiteral("password"));
     // The embedded engine checks no password; a server always does.
     if (!s.host.isEmpty() && s.password.isEmpty())
         throw settingError(QStringLiteral("비밀번호가 설정되어 있지 않습니다."),
