@@ -1,8 +1,11 @@
 -- Orvix server database: privileges. Applied after procedures.sql.
 --
--- Clinic PCs connect as one least-privileged user: EXECUTE on every procedure and
--- direct DML on the two waiting lists, nothing else. Procedures and triggers get
--- their own grants on what they touch, so they work whoever calls them.
+-- Clinic PCs connect as one least-privileged user: EXECUTE on the procedures that the
+-- desk client, the chair player and the setup program call, and direct DML on the two
+-- waiting lists, nothing else. Everything else (the procedures no clinic program calls,
+-- which read every clinic's keys or change every clinic's adverts, and the tables) belongs
+-- to the role ORVIX_ADMIN, granted to nobody here. Procedures and triggers get their own
+-- grants on what they touch, so they work whoever calls them.
 --
 -- The PC user's name comes from the session context variable ORVIX_PC_USER
 -- (USER_SESSION), set by create-database.sh in the same isql session.
@@ -83,7 +86,29 @@ GRANT SELECT, UPDATE ON ADVERTIZE_DATA TO PROCEDURE ADVERTIZE_DATA_UPD;
 GRANT SELECT, UPDATE ON ADVERTIZE_ASSIGN TO PROCEDURE ADVERTIZE_DATA_UPD;
 GRANT SELECT ON ADVERTIZE_DATA TO PROCEDURE ADVERTIZE_LIST_SEL_FILENAME;
 
--- The clinic-PC user: every procedure of this database, and the waiting lists.
+-- The administrators' role: every procedure and every table. Give it to a person's own
+-- login (GRANT ORVIX_ADMIN TO USER name) who then connects with the role ORVIX_ADMIN.
+CREATE ROLE ORVIX_ADMIN;
+COMMIT;
+SET TERM ^ ;
+EXECUTE BLOCK AS
+    DECLARE OBJ_NAME VARCHAR(63);
+BEGIN
+    FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
+         WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
+          INTO :OBJ_NAME
+    DO
+        EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || OBJ_NAME || '" TO ROLE ORVIX_ADMIN';
+    FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
+         WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL
+          INTO :OBJ_NAME
+    DO
+        EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE ON "' || OBJ_NAME ||
+                          '" TO ROLE ORVIX_ADMIN';
+END^
+SET TERM ; ^
+
+-- The clinic-PC user: the procedures its programs call, and the waiting lists.
 -- A fresh transaction, so these grants see the ones above.
 COMMIT;
 SET TERM ^ ;
@@ -99,9 +124,33 @@ BEGIN
         EXCEPTION E_ORVIX 'the clinic-PC user cannot be SYSDBA';
     -- a quoted identifier, so no name can change what the statement does
     GRANTEE = 'USER "' || REPLACE(PC_USER, '"', '""') || '"';
-    FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
-         WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
-          INTO :PROC_NAME
+    FOR SELECT NAME FROM (
+        -- the data modules of the desk client and the chair player
+        SELECT 'MEMBER_SEL_GUID' AS NAME FROM RDB$DATABASE
+        UNION ALL SELECT 'UPDATE_FILE_SEL_VERSION' FROM RDB$DATABASE
+        UNION ALL SELECT 'UPDATE_FILE_SEL' FROM RDB$DATABASE
+        UNION ALL SELECT 'LOGIN_USER_UPD' FROM RDB$DATABASE
+        UNION ALL SELECT 'LOGIN_USER_LOGOUT' FROM RDB$DATABASE
+        -- the desk client and its TV display
+        UNION ALL SELECT 'CONTENTS_ASSIGNED_SEL' FROM RDB$DATABASE
+        UNION ALL SELECT 'SELECT_CONTENTS_BY_GROUP' FROM RDB$DATABASE
+        UNION ALL SELECT 'CONTENT_PLAY_HISTORY_INS' FROM RDB$DATABASE
+        UNION ALL SELECT 'RESERVE1_SEL' FROM RDB$DATABASE
+        UNION ALL SELECT 'RESERVE2_SEL' FROM RDB$DATABASE
+        UNION ALL SELECT 'RESERVE_CALL_INS' FROM RDB$DATABASE
+        UNION ALL SELECT 'RESERVE_CALL_SEL' FROM RDB$DATABASE
+        UNION ALL SELECT 'RESERVE_CALL_DEL' FROM RDB$DATABASE
+        UNION ALL SELECT 'ADVERTIZE_ASSIGN_MIX_SEL' FROM RDB$DATABASE
+        UNION ALL SELECT 'ADVERTIZE_DATA_SEL_IMAGE' FROM RDB$DATABASE
+        UNION ALL SELECT 'SELECT_SCHEDULE_ASSIGNED' FROM RDB$DATABASE
+        -- the chair player
+        UNION ALL SELECT 'BENCH_CONTENTS_ASSIGNED_SEL' FROM RDB$DATABASE
+        -- the setup program
+        UNION ALL SELECT 'SETUP_COMP_LOOKUP' FROM RDB$DATABASE
+        UNION ALL SELECT 'MEMBER_SEL_MGUID' FROM RDB$DATABASE
+        UNION ALL SELECT 'MEMBER_USER_INS' FROM RDB$DATABASE
+        UNION ALL SELECT 'SETUP_HISTORY_INS' FROM RDB$DATABASE
+    ) INTO :PROC_NAME
     DO
         EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || PROC_NAME || '" TO ' || GRANTEE;
     EXECUTE STATEMENT 'GRANT SELECT, INSERT, UPDATE, DELETE ON RESERVE1 TO ' || GRANTEE;

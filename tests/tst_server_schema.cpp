@@ -189,6 +189,35 @@ QList<Procedure> procedures()
     };
 }
 
+// The procedures that the desk client, the chair player and the setup program call: the
+// clinic-PC user may execute these and no other.
+const QStringList kCalledByClinicPcs = {
+    "MEMBER_SEL_GUID",
+    "UPDATE_FILE_SEL_VERSION",
+    "UPDATE_FILE_SEL",
+    "LOGIN_USER_UPD",
+    "LOGIN_USER_LOGOUT",
+    "CONTENTS_ASSIGNED_SEL",
+    "SELECT_CONTENTS_BY_GROUP",
+    "CONTENT_PLAY_HISTORY_INS",
+    "RESERVE1_SEL",
+    "RESERVE2_SEL",
+    "RESERVE_CALL_INS",
+    "RESERVE_CALL_SEL",
+    "RESERVE_CALL_DEL",
+    "ADVERTIZE_ASSIGN_MIX_SEL",
+    "ADVERTIZE_DATA_SEL_IMAGE",
+    "SELECT_SCHEDULE_ASSIGNED",
+    "BENCH_CONTENTS_ASSIGNED_SEL",
+    "SETUP_COMP_LOOKUP",
+    "MEMBER_SEL_MGUID",
+    "MEMBER_USER_INS",
+    "SETUP_HISTORY_INS",
+};
+
+// The administrators' role of the database.
+const QString kAdminRole = QStringLiteral("ORVIX_ADMIN");
+
 // A column type as the procedures are declared, from RDB$FIELDS.
 QString typeName(int type, int subType, int scale, int charLength, int charset)
 {
@@ -268,12 +297,47 @@ QSqlDatabase clinicPc()
     return db;
 }
 
-// Runs a statement as the clinic PC and reads every row at once: a query that keeps
-// its rows keeps its snapshot. Returns the error text, empty on success.
-QString runAsClinicPc(const QString &sql, const QVariantList &binds = {},
-                      QList<QVariantList> *rowsOut = nullptr, QStringList *columnsOut = nullptr)
+// A login of this test instance that holds the administrators' role and connects with it.
+QString adminLoginName()
 {
-    QSqlQuery q(clinicPc());
+    return QStringLiteral("TST_ORVIX_ADMIN_%1")
+        .arg(qEnvironmentVariable("ORVIX_TEST_INSTANCE", "0"));
+}
+
+void dropAdminLogin()
+{
+    QSqlQuery q(TestDatabase::admin());
+    q.exec("DROP USER " + adminLoginName()); // may not exist
+}
+
+QSqlDatabase administrator()
+{
+    const QString name = QStringLiteral("orvix-admin-role");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    const QString password = QString::number(QDateTime::currentMSecsSinceEpoch(), 36) + "-Ad";
+    TestDatabase::exec(
+        QString("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(adminLoginName(), password));
+    TestDatabase::exec(QString("GRANT %1 TO USER %2").arg(kAdminRole, adminLoginName()));
+    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
+    db.setHostName(qEnvironmentVariable("ORVIX_DB_HOST"));
+    if (!qEnvironmentVariableIsEmpty("ORVIX_DB_PORT"))
+        db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
+    db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
+    db.setUserName(adminLoginName());
+    db.setPassword(password);
+    db.setConnectOptions("ISC_DPB_SQL_ROLE_NAME=" + kAdminRole);
+    if (!db.open())
+        qFatal("administrator connection failed: %s", qPrintable(db.lastError().text()));
+    return db;
+}
+
+// Runs a statement on `db` and reads every row at once: a query that keeps its rows
+// keeps its snapshot. Returns the error text, empty on success.
+QString runOn(QSqlDatabase db, const QString &sql, const QVariantList &binds = {},
+              QList<QVariantList> *rowsOut = nullptr, QStringList *columnsOut = nullptr)
+{
+    QSqlQuery q(db);
     if (!q.prepare(sql))
         return q.lastError().text();
     for (const QVariant &v : binds)
@@ -294,6 +358,24 @@ QString runAsClinicPc(const QString &sql, const QVariantList &binds = {},
             *rowsOut << row;
     }
     return QString();
+}
+
+// The same as the clinic PC, the programs' least-privileged user.
+QString runAsClinicPc(const QString &sql, const QVariantList &binds = {},
+                      QList<QVariantList> *rowsOut = nullptr, QStringList *columnsOut = nullptr)
+{
+    return runOn(clinicPc(), sql, binds, rowsOut, columnsOut);
+}
+
+// A call of a procedure with its sample inputs.
+QString callStatement(const QString &name, bool selectable, qsizetype inputs)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < inputs; ++i)
+        marks << "?";
+    const QString args = marks.isEmpty() ? QString() : '(' + marks.join(", ") + ')';
+    return selectable ? QString("SELECT * FROM %1%2").arg(name, args)
+                      : QString("EXECUTE PROCEDURE %1%2").arg(name, args);
 }
 
 QList<QVariantList> pcRows(const QString &sql, const QVariantList &binds = {})
@@ -353,6 +435,7 @@ private slots:
         if (!TestDatabase::configured())
             return;
         removeFixtures();
+        dropAdminLogin();
         TestDatabase::exec("INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) "
                            "VALUES (?, ?, ?, 1)",
                            {kMember, qint64(9001000001), QStringLiteral("테스트 치과 9001")});
@@ -375,8 +458,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (TestDatabase::configured())
-            removeFixtures();
+        if (!TestDatabase::configured())
+            return;
+        removeFixtures();
+        QSqlDatabase::removeDatabase(QStringLiteral("orvix-admin-role"));
+        dropAdminLogin();
     }
 
     void procedureSignature_data()
@@ -406,34 +492,67 @@ private slots:
         QCOMPARE(signature(name, 1), outputs);
     }
 
-    void procedureRunsAsClinicPc_data()
+    // Every procedure of the database has a row above, so each has its rights decided.
+    void everyProcedureListed()
+    {
+        REQUIRE_TEST_DATABASE();
+        QStringList listed;
+        for (const Procedure &p : procedures())
+            listed << p.name;
+        for (const QString &called : kCalledByClinicPcs)
+            QVERIFY2(listed.contains(called), qPrintable(called));
+        for (const QVariantList &row :
+             TestDatabase::rows("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES "
+                                "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                "AND RDB$PACKAGE_NAME IS NULL"))
+            QVERIFY2(listed.contains(row[0].toString()), qPrintable(row[0].toString()));
+    }
+
+    void procedureRights_data()
     {
         QTest::addColumn<bool>("selectable");
         QTest::addColumn<QString>("outputs");
         QTest::addColumn<QVariantList>("sample");
+        QTest::addColumn<bool>("clinicPcMay");
         for (const Procedure &p : procedures())
-            QTest::newRow(qPrintable(p.name)) << p.selectable << p.outputs << p.sample;
+            QTest::newRow(qPrintable(p.name))
+                << p.selectable << p.outputs << p.sample << kCalledByClinicPcs.contains(p.name);
     }
 
-    void procedureRunsAsClinicPc()
+    // The clinic PC runs what its programs call and is refused everything else, which
+    // the administrators' role runs.
+    void procedureRights()
     {
         if (!clinicPcConfigured())
             QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
         QFETCH(bool, selectable);
         QFETCH(QString, outputs);
         QFETCH(QVariantList, sample);
-        const QString name = QTest::currentDataTag();
-        QStringList marks;
-        for (qsizetype i = 0; i < sample.size(); ++i)
-            marks << "?";
-        const QString args = marks.isEmpty() ? QString() : '(' + marks.join(", ") + ')';
-        const QString sql = selectable ? QString("SELECT * FROM %1%2").arg(name, args)
-                                       : QString("EXECUTE PROCEDURE %1%2").arg(name, args);
+        QFETCH(bool, clinicPcMay);
+        const QString sql = callStatement(QTest::currentDataTag(), selectable, sample.size());
         QStringList columns;
         const QString error = runAsClinicPc(sql, sample, nullptr, &columns);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (clinicPcMay) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        } else {
+            QVERIFY2(error.contains("no permission for EXECUTE", Qt::CaseInsensitive),
+                     qPrintable("expected a permission error, got: " + error));
+            const QString adminError = runOn(administrator(), sql, sample, nullptr, &columns);
+            QVERIFY2(adminError.isEmpty(), qPrintable(adminError));
+        }
         if (selectable)
             QCOMPARE(columns, parameterNames(outputs));
+    }
+
+    // Nobody holds the role unless an administrator grants it.
+    void adminRoleGrantedToNobody()
+    {
+        REQUIRE_TEST_DATABASE();
+        const auto holders = TestDatabase::rows(
+            "SELECT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = ? "
+            "AND RDB$PRIVILEGE = 'M' AND RDB$USER <> ?",
+            {kAdminRole, adminLoginName()});
+        QVERIFY2(holders.isEmpty(), qPrintable(holders.value(0).value(0).toString()));
     }
 
     void eventAfterCommit_data()
