@@ -20,14 +20,14 @@ if [ ! -f "$settings" ] || [ ! -e "$db" ]; then
   source /etc/firebird/3.0/SYSDBA.password
   export ISC_USER ISC_PASSWORD
   if [ -e "$db" ]; then
-    echo "drop database;" | isql-fb -q "localhost:$db" >/dev/null 2>&1 || rm -f "$db"
+    echo "drop database;" | isql-fb -q "127.0.0.1:$db" >/dev/null 2>&1 || rm -f "$db"
   fi
   password=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
   ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
     bash "$root/server/create-database.sh" "$db" --demo
 
   # A few patients waiting, so that both lists have something to show.
-  isql-fb -q -ch UTF8 "localhost:$db" >/dev/null <<'SQL'
+  isql-fb -q -ch UTF8 "127.0.0.1:$db" >/dev/null <<'SQL'
 INSERT INTO RESERVE1 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('김민준', 1, 1, 1);
 INSERT INTO RESERVE1 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('이서연', 1, 1, 1);
 INSERT INTO RESERVE1 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('박지호', 1, 1, 1);

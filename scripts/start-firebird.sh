@@ -5,9 +5,23 @@
 set -euo pipefail
 
 pwfile=/etc/firebird/3.0/SYSDBA.password
+conf=/etc/firebird/3.0/firebird.conf
 security=/var/lib/firebird/3.0/system/security3.fdb
 
 port_open() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
+server_running() { pidof fbguard >/dev/null || pidof firebird >/dev/null; }
+
+# The package binds "localhost", which is ::1 alone where /etc/hosts names ::1 first
+# (Debian's default); the programs, tests and demo connect to 127.0.0.1, so bind that.
+# Any other address an administrator chose stays.
+bind_ipv4_loopback() {
+  local setting='^([[:space:]]*RemoteBindAddress[[:space:]]*=[[:space:]]*)localhost[[:space:]]*$'
+  grep -Eq "$setting" "$conf" || return 0
+  local text
+  text=$(sed -E "s/$setting/\\1127.0.0.1/" "$conf")
+  # Rewritten in place, not replaced: the file keeps its owner, mode and any bind mount.
+  printf '%s\n' "$text" >"$conf"
+}
 
 # shellcheck disable=SC1090
 source "$pwfile"
@@ -16,9 +30,14 @@ if [ -z "${ISC_PASSWORD:-}" ]; then
   exit 1
 fi
 
+bind_ipv4_loopback
 install -d -o firebird -g firebird /run/firebird3.0 /tmp/firebird
 
 if ! port_open; then
+  # Running but not on 127.0.0.1 (started with the old address): start it again.
+  if server_running; then
+    /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true
+  fi
   # The package may not have been able to set the password (no service at install
   # time); setting it in the security database before the start always works.
   echo "create or alter user sysdba password '$ISC_PASSWORD';" |
@@ -32,6 +51,7 @@ if ! port_open; then
 fi
 
 if ! port_open; then
-  echo "Firebird did not start on 127.0.0.1:3050" >&2
+  echo "Firebird did not start on 127.0.0.1:3050" \
+    "(RemoteBindAddress in $conf; log: /var/log/firebird/firebird3.0.log)" >&2
   exit 1
 fi

@@ -17,7 +17,7 @@ ORVIX_DB_PASSWORD=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
 export ORVIX_DB_PASSWORD
 
 if [ -e "$ORVIX_DB_PATH" ]; then
-  echo "drop database;" | isql-fb -q "localhost:$ORVIX_DB_PATH" >/dev/null 2>&1 || rm -f "$ORVIX_DB_PATH"
+  echo "drop database;" | isql-fb -q "127.0.0.1:$ORVIX_DB_PATH" >/dev/null 2>&1 || rm -f "$ORVIX_DB_PATH"
 fi
 bash "$(dirname "${BASH_SOURCE[0]}")/../server/create-database.sh" "$ORVIX_DB_PATH" --demo
 

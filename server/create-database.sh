@@ -3,7 +3,7 @@
 #
 #   create-database.sh PATH [--demo]
 #
-# PATH      absolute path of the new database file (connection localhost:PATH)
+# PATH      absolute path of the new database file (reached as 127.0.0.1:PATH)
 # --demo    also load the demo data set (demo-data.sql, media under demo/)
 #
 # Environment:
@@ -105,7 +105,7 @@ if [ ! -d "$db_dir" ]; then
     install -d -g firebird -m 2775 -- "$db_dir" || die "cannot create $db_dir"
 fi
 
-dsn="localhost:$db_path"
+dsn="127.0.0.1:$db_path"
 isql=(isql-fb -q -bail -ch UTF8)
 
 created=0
