@@ -5,7 +5,7 @@
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "OrvixApplication.h"
+#include "media/OrvixApplication.h"
 #include "TWaitingListGrid.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"

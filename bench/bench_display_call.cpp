@@ -7,7 +7,7 @@
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "TSpeechVoice.h"
+#include "media/TSpeechVoice.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
 #include "display/UOrvixPlayer.h"
@@ -147,7 +147,7 @@ int benchCall(int rounds, int listeners, int pauseMs)
             fetched.push_back((fetchedAt - committedAt) / 1e6);
         }
         tick += 7000; // the banner's time is up: hide it for the next round
-        display.TimerCallerTimer();
+        display.PatientCall->TimerCallerTimer();
         // Calls come seconds apart: let the speech of this one be made first.
         QTimer::singleShot(pauseMs, &loop, &QEventLoop::quit);
         loop.exec();

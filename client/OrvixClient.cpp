@@ -1,6 +1,6 @@
 // The desk client's start block.
 #include "ErrorDisplay.h"
-#include "OrvixApplication.h"
+#include "media/OrvixApplication.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
 

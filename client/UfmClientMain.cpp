@@ -1,11 +1,11 @@
 #include "UfmClientMain.h"
 
 #include "ClientIcons.h"
-#include "ClientRules.h"
+#include "desk/ClientRules.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
-#include "TClientSettings.h"
+#include "desk/TClientSettings.h"
 #include "TWaitingListGrid.h"
 #include "UDataModule.h"
 #include "UfmHelp.h"

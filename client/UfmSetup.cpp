@@ -1,9 +1,10 @@
 #include "UfmSetup.h"
 
-#include "ClientRules.h"
+#include "MemoLines.h"
+#include "desk/ClientRules.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "TClientSettings.h"
+#include "desk/TClientSettings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

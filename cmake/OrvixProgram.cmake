@@ -1,9 +1,9 @@
 # orvix_program(TARGET VERSION SOURCES...): a GUI program of the system, linked with
-# the shared library and stamped with its file version, which GetFileVersionStr reads
+# the core library and stamped with its file version, which GetFileVersionStr reads
 # back from the ELF package-metadata note (the VERSIONINFO resource on Windows).
 function(orvix_program target version)
   add_executable(${target} ${ARGN})
-  target_link_libraries(${target} PRIVATE orvix_shared)
+  target_link_libraries(${target} PRIVATE orvix_core)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   if(UNIX AND NOT APPLE)
     # -Wl, would split the JSON at its commas; -Xlinker passes it whole.

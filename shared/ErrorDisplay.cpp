@@ -2,9 +2,9 @@
 
 #include "OrvixError.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
 #include <QTimer>
+#include <QtDebug>
 
 namespace ErrorDisplay {
 
@@ -16,6 +16,12 @@ std::function<void(const QString &)> &sink()
     return s;
 }
 
+std::function<void(const QString &)> &presenter()
+{
+    static std::function<void(const QString &)> p;
+    return p;
+}
+
 } // namespace
 
 void ShowMessage(const QString &text)
@@ -24,9 +30,16 @@ void ShowMessage(const QString &text)
         sink()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok);
-    box.exec();
+    if (presenter()) {
+        presenter()(text);
+        return;
+    }
+    qWarning().noquote() << text;
+}
+
+void SetPresenter(std::function<void(const QString &)> p)
+{
+    presenter() = std::move(p);
 }
 
 void Report(const QString &text)
@@ -35,7 +48,7 @@ void Report(const QString &text)
         sink()(text);
         return;
     }
-    QTimer::singleShot(0, qApp, [text] { ShowMessage(text); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [text] { ShowMessage(text); });
 }
 
 QString MessageOf(const std::exception &e)

@@ -1,7 +1,9 @@
 #pragma once
-// How errors reach the user: a plain message box with the text. Handlers that the
-// system leaves to the application's default error display use Report(); code that
-// shows a message box itself uses ShowMessage(). Tests replace the box with a sink.
+// How errors reach the user. Handlers that the system leaves to the application's default
+// error display use Report(); code that shows a message itself uses ShowMessage(). This
+// side has no widgets: a program's application installs the presenter that shows a plain
+// message box (media/MessageBoxDisplay.h); without one the text goes to the log. Tests
+// replace both with a sink.
 #include <QString>
 
 #include <exception>
@@ -9,8 +11,11 @@
 
 namespace ErrorDisplay {
 
-// A plain message box with an OK button, shown now.
+// Shows the text now through the presenter (a plain message box with an OK button).
 void ShowMessage(const QString &text);
+
+// The program's way of showing a message; nullptr: messages go to the log only.
+void SetPresenter(std::function<void(const QString &)> presenter);
 
 // The application's default error display: the box is shown once the current handler
 // has returned, so that no widget is re-entered half-way.

@@ -1,5 +1,5 @@
 // The desk client's main window without a server: layout, clock, idle ping, help panel.
-#include "ClientRules.h"
+#include "desk/ClientRules.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"

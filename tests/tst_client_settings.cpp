@@ -1,9 +1,10 @@
 // The desk client's settings file, the settings panel and the lines of its text box.
-#include "ClientRules.h"
+#include "MemoLines.h"
+#include "desk/ClientRules.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "TClientSettings.h"
-#include "TIniFile.h"
+#include "desk/TClientSettings.h"
+#include "desk/TIniFile.h"
 #include "UfmClientMain.h"
 #include "UfmSetup.h"
 

@@ -2,8 +2,8 @@
 // advert becomes current, the reload that keeps the current advert, pictures that are no
 // pictures, and the banner that fits a picture to its area.
 #include "db/TUniAlerter.h"
-#include "display/TAdvertRotation.h"
-#include "display/TDataCursor.h"
+#include "content/TAdvertRotation.h"
+#include "content/TDataCursor.h"
 #include "display/TImageEnView.h"
 #include "tst_content_fixture.h"
 
@@ -97,6 +97,7 @@ private slots:
     {
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         QVERIFY(!rotation.TimerAdver->isActive());
         QCOMPARE(rotation.TimerInterval(), 5000);
     }
@@ -106,6 +107,7 @@ private slots:
         assign({5, 10, 3});
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         QSignalSpy images(&rotation, &TAdvertRotation::ImageLoaded);
         rotation.LoadAdverts();
         QList<QPair<int, int>> shown; // advert, milliseconds it stays
@@ -127,6 +129,7 @@ private slots:
         assign({1, 2, 1});
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         QElapsedTimer clock;
         QList<QPair<int, qint64>> changes;
         connect(&rotation, &TAdvertRotation::ImageLoaded, this,
@@ -154,6 +157,7 @@ private slots:
         assign({5, 5});
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         rotation.LoadAdverts();
         QVERIFY(rotation.TimerAdver->isActive());
         // The server keeps times above 0; the display copes with one all the same.
@@ -175,6 +179,7 @@ private slots:
         assign({5});
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         rotation.LoadAdverts();
         QSignalSpy images(&rotation, &TAdvertRotation::ImageLoaded);
         for (int tick = 0; tick < 3; ++tick)
@@ -188,6 +193,7 @@ private slots:
         assign({});
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         QSignalSpy images(&rotation, &TAdvertRotation::ImageLoaded);
         rotation.LoadAdverts();
         rotation.TimerAdverTimer();
@@ -202,6 +208,7 @@ private slots:
         assign({5, 10, 3});
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         TUniAlerter alerter(m_module->UniConnection1, {"ADVERTIZE_ASSIGN_AIUD0"});
         QSignalSpy events(&alerter, &TUniAlerter::Event);
         connect(&alerter, &TUniAlerter::Event, &rotation, &TAdvertRotation::UniAlerterAdverEvent);
@@ -231,6 +238,7 @@ private slots:
         assign({});
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         rotation.LoadAdverts();
         QVERIFY(!rotation.gridAdv->HasCurrent());
         assign({5, 3});
@@ -262,6 +270,7 @@ private slots:
         banner.LoadFromBuffer(picture(Qt::yellow)); // what the banner showed before
         TAdvertRotation rotation(m_module->ADVERTIZE_ASSIGN_MIX_SEL,
                                  m_module->ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(gMemberId);
         connect(&rotation, &TAdvertRotation::ImageLoaded, &banner, &TImageEnView::LoadFromBuffer);
         rotation.LoadAdverts();
         QCOMPARE(!banner.Picture().isNull(), shown);

@@ -9,7 +9,7 @@
 #include "TestDatabase.h"
 #include "TestMedia.h"
 #include "UDataModule.h"
-#include "display/ContentPlayer.h"
+#include "content/ContentPlayer.h"
 
 #include <QDir>
 #include <QProcess>

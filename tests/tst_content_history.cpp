@@ -2,8 +2,8 @@
 // in order and written with their own times once the connection is back. The outage is
 // made by a proxy of the test's own between the program and the server, so that the
 // server itself keeps serving everyone else.
-#include "display/TContentPlaylist.h"
-#include "display/TPlayHistoryWriter.h"
+#include "content/TContentPlaylist.h"
+#include "content/TPlayHistoryWriter.h"
 #include "tst_content_fixture.h"
 
 #include <arpa/inet.h>
@@ -170,6 +170,7 @@ private slots:
         TPlayHistoryWriter history(module.CONTENT_PLAY_HISTORY_INS, connection);
         TContentPlaylist playlist(module.CONTENTS_ASSIGNED_SEL, module.SELECT_CONTENTS_BY_GROUP,
                                   &history, &player);
+        playlist.SetMemberId(gMemberId);
         QDateTime now(QDate(2024, 3, 4), QTime(9, 0, 0));
         playlist.SetClock([&now] { return now; });
         auto next = [&] {

@@ -1,12 +1,12 @@
 // The content loop with the real server and real libVLC playing short files made for the
 // run: the order of the loop and its history rows, a single item, an assignment changed
 // while an item plays, a timed item that cuts in, and an address that cannot be played.
-#include "TVLCPlugin2.h"
+#include "media/TVLCPlugin2.h"
 #include "db/TUniAlerter.h"
-#include "display/TContentPlaylist.h"
-#include "display/TContentSchedule.h"
-#include "display/TDataCursor.h"
-#include "display/TPlayHistoryWriter.h"
+#include "content/TContentPlaylist.h"
+#include "content/TContentSchedule.h"
+#include "content/TDataCursor.h"
+#include "content/TPlayHistoryWriter.h"
 #include "display/TVlcContentPlayer.h"
 #include "tst_content_fixture.h"
 
@@ -130,6 +130,7 @@ private slots:
         m_playlist = std::make_unique<TContentPlaylist>(m_module->CONTENTS_ASSIGNED_SEL,
                                                         m_module->SELECT_CONTENTS_BY_GROUP,
                                                         m_history.get(), m_player.get());
+        m_playlist->SetMemberId(gMemberId);
         m_playlist->SetRetryPauses(100, 1000);
         // As the window wires them.
         TContentPlaylist *p = m_playlist.get();
@@ -206,6 +207,7 @@ private slots:
         Assign({Long, B});
         TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
                                   [this](const QString &url) { m_playlist->PlayTimedItem(url); });
+        schedule.SetMemberId(gMemberId);
         schedule.TimerScheduler->stop();
         TestDatabase::exec("DELETE FROM SCHEDULER WHERE MEMBER_ID = ?", {kClinic});
         const QDate today = QDate::currentDate();

@@ -2,9 +2,9 @@
 // what it is asked: the order of the loop, the history rows, the end guard, the reloads
 // that return to the remembered rows, an empty assignment, failing items.
 #include "db/TUniAlerter.h"
-#include "display/TContentPlaylist.h"
-#include "display/TDataCursor.h"
-#include "display/TPlayHistoryWriter.h"
+#include "content/TContentPlaylist.h"
+#include "content/TDataCursor.h"
+#include "content/TPlayHistoryWriter.h"
 #include "tst_content_fixture.h"
 
 #include <QSignalSpy>
@@ -117,6 +117,7 @@ private slots:
         m_playlist = std::make_unique<TContentPlaylist>(m_module->CONTENTS_ASSIGNED_SEL,
                                                         m_module->SELECT_CONTENTS_BY_GROUP,
                                                         m_history.get(), m_player.get());
+        m_playlist->SetMemberId(gMemberId);
         m_playlist->SetRetryPauses(20, 200);
     }
 
@@ -362,10 +363,9 @@ private slots:
         // A failure other than an unreachable server: shown, and the player stays stopped.
         Assign({A});
         m_playlist->LoadPlaylist();
-        const int member = gMemberId;
-        gMemberId = 9403; // no such clinic: the server refuses the row
+        m_playlist->SetMemberId(9403); // no such clinic: the server refuses the row
         m_playlist->PlayCurrentMedia();
-        gMemberId = member;
+        m_playlist->SetMemberId(gMemberId);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_player->calls, QStringList({"stop", "clear"}));
         QCOMPARE(m_history->PendingCount(), 0); // not kept: it would be refused again

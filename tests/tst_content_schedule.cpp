@@ -1,10 +1,10 @@
 // The TV display's timed items: the minute text, which rows fire and when, today's list
 // from the server with the ISO weekday, its reload, and a timed item inside the loop.
 #include "db/TUniAlerter.h"
-#include "display/TContentPlaylist.h"
-#include "display/TContentSchedule.h"
-#include "display/TDataCursor.h"
-#include "display/TPlayHistoryWriter.h"
+#include "content/TContentPlaylist.h"
+#include "content/TContentSchedule.h"
+#include "content/TDataCursor.h"
+#include "content/TPlayHistoryWriter.h"
 #include "tst_content_fixture.h"
 
 #include <QSignalSpy>
@@ -90,6 +90,7 @@ private slots:
     void timerRunsFromCreation()
     {
         TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED, {});
+        schedule.SetMemberId(gMemberId);
         QVERIFY(schedule.TimerScheduler->isActive());
         QCOMPARE(schedule.TimerScheduler->interval(), 1000);
         QCOMPARE(schedule.edtTimerValue(), QString("00:00"));
@@ -133,6 +134,7 @@ private slots:
         QDateTime now;
         TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
                                   [&played](const QString &url) { played << url; });
+        schedule.SetMemberId(gMemberId);
         schedule.TimerScheduler->stop(); // the test is the clock
         schedule.SetClock([&now] { return now; });
         setRows(times);
@@ -149,6 +151,7 @@ private slots:
         QStringList played;
         TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
                                   [&played](const QString &url) { played << url; });
+        schedule.SetMemberId(gMemberId);
         schedule.SetTimerValue("09:05");
         QCOMPARE(played, QStringList());
     }
@@ -162,6 +165,7 @@ private slots:
         QStringList played;
         TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
                                   [&played](const QString &url) { played << url; });
+        schedule.SetMemberId(gMemberId);
         schedule.TimerScheduler->stop();
         schedule.SetClock([&now] { return now; });
         schedule.LoadSchedule();
@@ -195,8 +199,10 @@ private slots:
         TPlayHistoryWriter history(m_module->CONTENT_PLAY_HISTORY_INS, m_module->UniConnection1);
         TContentPlaylist playlist(m_module->CONTENTS_ASSIGNED_SEL,
                                   m_module->SELECT_CONTENTS_BY_GROUP, &history, &player);
+        playlist.SetMemberId(gMemberId);
         TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
                                   [&playlist](const QString &url) { playlist.PlayTimedItem(url); });
+        schedule.SetMemberId(gMemberId);
         schedule.TimerScheduler->stop();
         setRows({"09:05"});
         auto finish = [&playlist] {
@@ -226,6 +232,7 @@ private slots:
         TPlayHistoryWriter history(m_module->CONTENT_PLAY_HISTORY_INS, m_module->UniConnection1);
         TContentPlaylist playlist(m_module->CONTENTS_ASSIGNED_SEL,
                                   m_module->SELECT_CONTENTS_BY_GROUP, &history, &player);
+        playlist.SetMemberId(gMemberId);
         playlist.LoadPlaylist();
         playlist.PlayCurrentMedia();
         playlist.PlayTimedItem("timed/0.mp4");
@@ -240,6 +247,7 @@ private slots:
         TPlayHistoryWriter history(m_module->CONTENT_PLAY_HISTORY_INS, m_module->UniConnection1);
         TContentPlaylist playlist(m_module->CONTENTS_ASSIGNED_SEL,
                                   m_module->SELECT_CONTENTS_BY_GROUP, &history, &player);
+        playlist.SetMemberId(gMemberId);
         playlist.LoadPlaylist();
         playlist.PlayCurrentMedia();
         playlist.PlayTimedItem("timed/0.mp4");

@@ -1,13 +1,13 @@
 // The TV display window with its content wired in: the schedule timer from creation, the
 // adverts, the playlist and the schedule loaded at every show, the first item started,
 // the caption and the hidden position text, the banner's picture, the reload events.
-#include "TVLCPlugin2.h"
+#include "media/TVLCPlugin2.h"
 #include "TestMedia.h"
 #include "db/TUniAlerter.h"
-#include "display/TAdvertRotation.h"
-#include "display/TContentPlaylist.h"
-#include "display/TContentSchedule.h"
-#include "display/TDataCursor.h"
+#include "content/TAdvertRotation.h"
+#include "content/TContentPlaylist.h"
+#include "content/TContentSchedule.h"
+#include "content/TDataCursor.h"
 #include "display/TImageEnView.h"
 #include "display/UOrvixPlayer.h"
 #include "tst_content_fixture.h"

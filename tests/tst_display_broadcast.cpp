@@ -2,7 +2,7 @@
 // (ORVIX_TEST_MONITORS says which the platform was given).
 #include "tst_display_fixture.h"
 
-#include "TSpeechVoice.h"
+#include "media/TSpeechVoice.h"
 #include "UfmClientMain.h"
 #include "display/Broadcast.h"
 #include "display/TDisplayGrid.h"

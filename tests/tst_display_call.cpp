@@ -3,11 +3,11 @@
 // six seconds after the latest call and the volume comes back up.
 #include "tst_display_fixture.h"
 
-#include "TSpeechVoice.h"
-#include "TVLCPlugin2.h"
+#include "media/TSpeechVoice.h"
+#include "media/TVLCPlugin2.h"
 #include "TWorkerThread.h"
 #include "db/TUniAlerter.h"
-#include "display/CallSpeech.h"
+#include "speech/CallSpeech.h"
 #include "display/UOrvixPlayer.h"
 
 #include <QApplication>
@@ -95,7 +95,7 @@ private slots:
     {
         QCOMPARE(m_display->SpVoice1->Voice(), QStringLiteral("ko"));
         QCOMPARE(m_display->SpVoice1->Rate(), 0);
-        QCOMPARE(m_display->CallTiming.MessageTime, 5);
+        QCOMPARE(m_display->PatientCall->CallTiming.MessageTime, 5);
     }
 
     void call_data()
@@ -137,7 +137,7 @@ private slots:
 
         QVERIFY(m_display->PanelCall->isVisible());
         QCOMPARE(m_display->PanelCall->text(), shown);
-        QCOMPARE(m_display->CallMessage, shown);
+        QCOMPARE(m_display->PatientCall->CallMessage, shown);
         QCOMPARE(m_display->VLCPlugin21->AudioVolume(), 30);
         QVERIFY(m_display->TimerCaller->isActive());
         QCOMPARE(PendingCalls(kClinic), 0);
@@ -154,11 +154,11 @@ private slots:
                  qPrintable(QStringLiteral("%1 vs %2").arg(spoken.samples.size()).arg(plain)));
 
         m_now += 5999;
-        m_display->TimerCallerTimer();
+        m_display->PatientCall->TimerCallerTimer();
         QVERIFY(m_display->PanelCall->isVisible());
         QCOMPARE(m_display->VLCPlugin21->AudioVolume(), 30);
         m_now += 1;
-        m_display->TimerCallerTimer();
+        m_display->PatientCall->TimerCallerTimer();
         QVERIFY(!m_display->PanelCall->isVisible());
         QCOMPARE(m_display->VLCPlugin21->AudioVolume(), 80);
         QVERIFY(!m_display->TimerCaller->isActive());
@@ -171,7 +171,7 @@ private slots:
         waitForSpeech(1);
 
         m_now = first + 3000;
-        m_display->TimerCallerTimer();
+        m_display->PatientCall->TimerCallerTimer();
         storeAndWait(kClinic, {"둘째님, 들어 오세요. "});
         QCOMPARE(m_display->PanelCall->text(), QStringLiteral("둘째님, 들어 오세요. "));
         waitForSpeech(2);
@@ -179,10 +179,10 @@ private slots:
         QCOMPARE(m_audio->stops(), 2); // each speech cut off what was still playing
 
         m_now = first + 8999; // 5999 ms after the second call
-        m_display->TimerCallerTimer();
+        m_display->PatientCall->TimerCallerTimer();
         QVERIFY(m_display->PanelCall->isVisible());
         m_now = first + 9000;
-        m_display->TimerCallerTimer();
+        m_display->PatientCall->TimerCallerTimer();
         QVERIFY(!m_display->PanelCall->isVisible());
         QCOMPARE(m_display->VLCPlugin21->AudioVolume(), 80);
     }
@@ -192,10 +192,10 @@ private slots:
         m_now = 0xFFFFFC18u; // one second before the counter wraps
         storeAndWait(kClinic, {"최지우님, 들어 오세요. "});
         m_now = 0xFFFFFC18u + 5999u;
-        m_display->TimerCallerTimer();
+        m_display->PatientCall->TimerCallerTimer();
         QVERIFY(m_display->PanelCall->isVisible());
         m_now = 0xFFFFFC18u + 6000u;
-        m_display->TimerCallerTimer();
+        m_display->PatientCall->TimerCallerTimer();
         QVERIFY(!m_display->PanelCall->isVisible());
     }
 
@@ -203,7 +203,7 @@ private slots:
     {
         m_display->hide();
         storeAndWait(kClinic, {"한가람님, 들어 오세요. "});
-        QCOMPARE(m_display->CallMessage, QStringLiteral("한가람님, 들어 오세요. "));
+        QCOMPARE(m_display->PatientCall->CallMessage, QStringLiteral("한가람님, 들어 오세요. "));
         QVERIFY(!m_display->PanelCall->isHidden()); // shown, on a window nobody sees
         QCOMPARE(m_display->VLCPlugin21->AudioVolume(), 30);
         QCOMPARE(PendingCalls(kClinic), 0);

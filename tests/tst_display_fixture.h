@@ -3,7 +3,7 @@
 // PC's identity for the first, the data module, and a speech output that keeps the audio.
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "SpeechOutput.h"
+#include "speech/SpeechOutput.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "UDataModule.h"

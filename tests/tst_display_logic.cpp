@@ -1,11 +1,11 @@
 // The TV display's logic without windows or server: the banner's time across the tick
 // counter's wrap, the voice choice, the markup escape, the broadcast placement, the
 // one-at-a-time worker and the speech rate.
-#include "TSpeechVoice.h"
+#include "media/TSpeechVoice.h"
 #include "TWorkerThread.h"
 #include "display/Broadcast.h"
-#include "display/CallSpeech.h"
-#include "display/TCallBannerTiming.h"
+#include "speech/CallSpeech.h"
+#include "content/TCallBannerTiming.h"
 
 #include <QTest>
 #include <atomic>

@@ -2,8 +2,8 @@
 // without an error, and a call is shown and cleared, silently.
 #include "tst_display_fixture.h"
 
-#include "TSpeechVoice.h"
-#include "TVLCPlugin2.h"
+#include "media/TSpeechVoice.h"
+#include "media/TVLCPlugin2.h"
 #include "display/UOrvixPlayer.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // lists that follow the server's events, the subscriptions of the first show, closing.
 #include "tst_display_fixture.h"
 
-#include "TSpeechVoice.h"
-#include "TVLCPlugin2.h"
+#include "media/TSpeechVoice.h"
+#include "media/TVLCPlugin2.h"
 #include "db/TUniAlerter.h"
 #include "db/TUniConnection.h"
 #include "display/TDisplayGrid.h"

@@ -2,7 +2,7 @@
 // length, video outputs, time and end on the main thread, and can be loaded again from its
 // own end notification.
 #include "OrvixError.h"
-#include "TVLCPlugin2.h"
+#include "media/TVLCPlugin2.h"
 
 #include <QApplication>
 #include <QImage>

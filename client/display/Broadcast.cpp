@@ -1,9 +1,9 @@
-#include "Broadcast.h"
+#include "display/Broadcast.h"
 
 #include "GlobalVars.h"
-#include "TDisplayGrid.h"
-#include "TVLCPlugin2.h"
-#include "UOrvixPlayer.h"
+#include "display/TDisplayGrid.h"
+#include "media/TVLCPlugin2.h"
+#include "display/UOrvixPlayer.h"
 
 #include <QGuiApplication>
 #include <QLabel>

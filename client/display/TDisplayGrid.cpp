@@ -1,4 +1,4 @@
-#include "TDisplayGrid.h"
+#include "display/TDisplayGrid.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "TImageEnView.h"
+#include "display/TImageEnView.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "TRowNumberModel.h"
+#include "display/TRowNumberModel.h"
 
 void TRowNumberModel::SetColumnCaption(const QString &column, const QString &caption)
 {

@@ -1,7 +1,7 @@
-#include "TVlcContentPlayer.h"
+#include "display/TVlcContentPlayer.h"
 
 #include "OrvixError.h"
-#include "TVLCPlugin2.h"
+#include "media/TVLCPlugin2.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The content playback's view of the display's libVLC player control.
-#include "ContentPlayer.h"
-#include "TVLCPlugin2.h"
+#include "content/ContentPlayer.h"
+#include "media/TVLCPlugin2.h"
 
 #include <QPointer>
 

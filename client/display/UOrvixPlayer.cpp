@@ -1,19 +1,20 @@
-#include "UOrvixPlayer.h"
+#include "display/UOrvixPlayer.h"
 
-#include "CallSpeech.h"
+#include "speech/CallSpeech.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
-#include "TAdvertRotation.h"
-#include "TContentPlaylist.h"
-#include "TContentSchedule.h"
-#include "TDisplayGrid.h"
-#include "TImageEnView.h"
-#include "TPlayHistoryWriter.h"
-#include "TRowNumberModel.h"
-#include "TSpeechVoice.h"
-#include "TVLCPlugin2.h"
-#include "TVlcContentPlayer.h"
+#include "content/TAdvertRotation.h"
+#include "content/TContentPlaylist.h"
+#include "content/TContentSchedule.h"
+#include "content/TPatientCall.h"
+#include "display/TDisplayGrid.h"
+#include "display/TImageEnView.h"
+#include "content/TPlayHistoryWriter.h"
+#include "display/TRowNumberModel.h"
+#include "media/TSpeechVoice.h"
+#include "media/TVLCPlugin2.h"
+#include "display/TVlcContentPlayer.h"
 #include "TWorkerThread.h"
 #include "UDataModule.h"
 #include "db/TUniAlerter.h"
@@ -55,7 +56,7 @@ void setTextColor(QWidget *w, const QColor &color)
 } // namespace
 
 TfmOrvixPlayer::TfmOrvixPlayer(QWidget *owner)
-    : QWidget(owner, Qt::Window), m_tick(&platform::TickCountMs)
+    : QWidget(owner, Qt::Window)
 {
     if (!DataModule1)
         throw OrvixError(QStringLiteral("The TV display needs the data module"));
@@ -91,17 +92,39 @@ void TfmOrvixPlayer::createComponents()
 
     createCallBanner();
 
-    TimerCaller = new QTimer(this);
-    TimerCaller->setObjectName(QStringLiteral("TimerCaller"));
-    TimerCaller->setInterval(1000);
-    connect(TimerCaller, &QTimer::timeout, this,
-            [this] { ErrorDisplay::Guard([this] { TimerCallerTimer(); }); });
-
     SpVoice1 = new TSpeechVoice(this);
     BMDThread1 = new TWorkerThread(this);
     BMDThread1->setObjectName(QStringLiteral("BMDThread1"));
+    createPatientCall();
     createContent();
     createAlerters();
+}
+
+void TfmOrvixPlayer::createPatientCall()
+{
+    PatientCall = new TPatientCall(DataModule1->RESERVE_CALL_SEL, DataModule1->RESERVE_CALL_DEL,
+                                   this);
+    TimerCaller = PatientCall->TimerCaller;
+    connect(PatientCall, &TPatientCall::BannerShown, this, &TfmOrvixPlayer::showCallBanner);
+    connect(PatientCall, &TPatientCall::BannerHidden, PanelCall, &QWidget::hide);
+    connect(PatientCall, &TPatientCall::VolumeChanged, VLCPlugin21,
+            [this](int volume) { VLCPlugin21->SetAudioVolume(volume); });
+    connect(PatientCall, &TPatientCall::SpeakRequested, this, [this](const QString &message) {
+        BMDThread1->Start([this, message] { BMDThread1Execute(message); });
+    });
+}
+
+void TfmOrvixPlayer::SetTickSource(std::function<uint32_t()> tick)
+{
+    PatientCall->SetTickSource(std::move(tick));
+}
+
+void TfmOrvixPlayer::setMemberIds()
+{
+    PatientCall->SetMemberId(gMemberId);
+    Playlist->SetMemberId(gMemberId);
+    Schedule->SetMemberId(gMemberId);
+    Adverts->SetMemberId(gMemberId);
 }
 
 void TfmOrvixPlayer::createContent()
@@ -300,7 +323,8 @@ void TfmOrvixPlayer::FormShow()
 {
     try {
         VoiceSetUp();
-        CallTiming.MessageTime = 5;
+        setMemberIds();
+        PatientCall->CallTiming.MessageTime = 5;
         Adverts->LoadAdverts();
         Playlist->LoadPlaylist();
         Schedule->LoadSchedule();
@@ -379,48 +403,15 @@ void TfmOrvixPlayer::UniAlerterCallEvent()
 
 void TfmOrvixPlayer::ShowPatientCall()
 {
-    TStoredProc *calls = DataModule1->RESERVE_CALL_SEL;
-    // Failures of the announcement are swallowed; the clinic's pending calls are cleared
-    // all the same, and only a failure of that clearing reaches the error display.
-    try {
-        calls->setParam(QStringLiteral("M_ID"), gMemberId);
-        calls->Open();
-        calls->Refresh();
-        if (calls->recordCount() == 0)
-            return;
-        calls->first();
-        CallMessage = calls->asString(QStringLiteral("CALL_MSG"));
-        showCallBanner();
-        CallTiming.Shown(m_tick());
-        if (!TimerCaller->isActive())
-            TimerCaller->start(); // a running timer keeps its phase
-        VLCPlugin21->SetAudioVolume(30);
-        const QString message = CallMessage; // the worker gets its own copy
-        BMDThread1->Start([this, message] { BMDThread1Execute(message); });
-    } catch (const std::exception &) {
-    }
-    ErrorDisplay::Guard([] {
-        TStoredProc *clear = DataModule1->RESERVE_CALL_DEL;
-        clear->setParam(QStringLiteral("M_ID"), gMemberId);
-        clear->ExecProc();
-    });
+    PatientCall->ShowPatientCall();
 }
 
-void TfmOrvixPlayer::showCallBanner()
+void TfmOrvixPlayer::showCallBanner(const QString &message)
 {
-    PanelCall->setText(CallMessage);
+    PanelCall->setText(message);
     PanelCall->show();
     PanelCall->raise();
     PanelCall->repaint();
-}
-
-void TfmOrvixPlayer::TimerCallerTimer()
-{
-    if (!CallTiming.TimeIsUp(m_tick()))
-        return;
-    PanelCall->hide();
-    VLCPlugin21->SetAudioVolume(80);
-    TimerCaller->stop();
 }
 
 void TfmOrvixPlayer::BMDThread1Execute(const QString &message)

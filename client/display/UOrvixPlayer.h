@@ -3,8 +3,6 @@
 // clinic's content in its video area, shows both waiting lists and the clinic's name on
 // the right, the opening hours at the bottom, and announces each patient call with a
 // banner over the video and a voice.
-#include "TCallBannerTiming.h"
-
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -16,6 +14,7 @@ class TAdvertRotation;
 class TContentPlaylist;
 class TContentSchedule;
 class TDisplayGrid;
+class TPatientCall;
 class TImageEnView;
 class TPlayHistoryWriter;
 class TRowNumberModel;
@@ -35,9 +34,9 @@ public:
     ~TfmOrvixPlayer() override;
 
     // Window state. The media state (CURRENT_MEDIA_URL, CURRENT_MEDIA_ID, IS_PLAYLIST,
-    // V_OUT, V_LENGTH) is Playlist's.
-    TCallBannerTiming CallTiming; // FStartIdle and MessageTime
-    QString CallMessage;
+    // V_OUT, V_LENGTH) is Playlist's; the call banner's (CallMessage, CallTiming) is
+    // PatientCall's.
+    TPatientCall *PatientCall = nullptr;
 
     // Components.
     TVLCPlugin2 *VLCPlugin21 = nullptr;
@@ -89,7 +88,6 @@ public:
     void UniAlerter2Event();
     void UniAlerterCallEvent();
     void ShowPatientCall();
-    void TimerCallerTimer();
     void BMDThread1Execute(const QString &message);
     void VoiceSetUp();
 
@@ -98,7 +96,7 @@ public:
     void SetBorderStyle(bool borderless);
 
     // The clock of the call banner; tests put their own in.
-    void SetTickSource(std::function<uint32_t()> tick) { m_tick = std::move(tick); }
+    void SetTickSource(std::function<uint32_t()> tick);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -115,8 +113,8 @@ private:
     void createContent();
     void setUpList(TDisplayGrid *grid, TRowNumberModel *model, const QString &procedure,
                    const QString &nameCaption);
-    void showCallBanner();
-
-    std::function<uint32_t()> m_tick;
+    void createPatientCall();
+    void showCallBanner(const QString &message);
+    void setMemberIds();
     std::unique_ptr<TVlcContentPlayer> m_contentPlayer;
 };

@@ -1,4 +1,4 @@
-#include "RowSet.h"
+#include "db/RowSet.h"
 
 #include "OrvixError.h"
 

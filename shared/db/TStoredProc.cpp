@@ -46,7 +46,7 @@ QVariant convertFor(const ParamDef &def, const QVariant &value)
 } // namespace
 
 TStoredProc::TStoredProc(ProcedureDef def, TUniConnection *connection, QObject *parent)
-    : TDataSet(parent), m_def(std::move(def)), m_connection(connection)
+    : TRowSource(parent), m_def(std::move(def)), m_connection(connection)
 {
     setObjectName(m_def.name);
     setColumns(m_def.rowColumns);

@@ -2,13 +2,13 @@
 // One stored procedure of the server, named like it. Reading is: set the inputs, open
 // when closed, re-read; executing runs it once. Its rows stay in memory with a cursor.
 #include "db/ProcedureDef.h"
-#include "db/TDataSet.h"
+#include "db/TRowSource.h"
 
 #include <QPointer>
 
 class TUniConnection;
 
-class TStoredProc : public TDataSet
+class TStoredProc : public TRowSource
 {
     Q_OBJECT
 public:
@@ -19,15 +19,15 @@ public:
 
     // Inputs are found without regard to case. A number given to a text input travels as
     // its decimal text; a null QVariant sends NULL. Throws OrvixError for an unknown name.
-    void setParam(const QString &name, const QVariant &value);
+    void setParam(const QString &name, const QVariant &value) override;
     QVariant param(const QString &name) const;
     void clearParams();
 
     bool Active() const { return m_active; }
-    void Open();    // reads the rows when closed
-    void Refresh(); // reads the rows again with the current inputs
+    void Open() override;    // reads the rows when closed
+    void Refresh() override; // reads the rows again with the current inputs
     void Close();
-    void ExecProc(); // runs the procedure once; nothing is read back
+    void ExecProc() override; // runs the procedure once; nothing is read back
 
     // The statement sent to the server, for tests and traces.
     QString statementText() const;

@@ -1,0 +1,90 @@
+#include "content/TAdvertRotation.h"
+
+#include "ErrorDisplay.h"
+#include "content/TDataCursor.h"
+#include "db/TRowSource.h"
+
+TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObject *parent)
+    : QObject(parent), m_adverts(adverts), m_images(images)
+{
+    gridAdv = new TDataCursor(m_adverts, QStringLiteral("ID"), this);
+    gridAdv->setObjectName(QStringLiteral("gridAdv"));
+    gridAdv->OnFocusedRecordChanged = [this] { gridAdvFocusedRecordChanged(); };
+
+    TimerAdver = new QTimer(this);
+    TimerAdver->setObjectName(QStringLiteral("TimerAdver"));
+    TimerAdver->setInterval(m_interval);
+    connect(TimerAdver, &QTimer::timeout, this,
+            [this] { ErrorDisplay::Guard([this] { TimerAdverTimer(); }); });
+}
+
+void TAdvertRotation::LoadAdverts()
+{
+    m_adverts->setParam(QStringLiteral("M_ID"), m_memberId);
+    m_adverts->Open();
+    m_adverts->Refresh();
+    setTimerEnabled(true);
+}
+
+void TAdvertRotation::gridAdvFocusedRecordChanged()
+{
+    if (!gridAdv->HasCurrent()) {
+        emit ImageLoaded({}); // nothing assigned any more: nothing to show
+        return;
+    }
+    setTimerInterval(gridAdv->AsInteger(QStringLiteral("A_DURATION")) * 1000);
+    m_images->setParam(QStringLiteral("R_ID"), gridAdv->AsInteger(QStringLiteral("ADVER_ID")));
+    m_images->Open();
+    m_images->Refresh();
+    QByteArray data;
+    if (m_images->recordCount() > 0) {
+        m_images->first();
+        data = m_images->asBlob(QStringLiteral("IMAGE_DATA"));
+    }
+    emit ImageLoaded(data);
+}
+
+void TAdvertRotation::TimerAdverTimer()
+{
+    if (gridAdv->IsAtEnd())
+        gridAdv->First(); // the advert that is current already: nothing changes
+    else
+        gridAdv->Next();
+}
+
+void TAdvertRotation::UniAlerterAdverEvent()
+{
+    const bool hadRow = gridAdv->HasCurrent();
+    const int id = hadRow ? gridAdv->AsInteger(QStringLiteral("ID")) : 0;
+    m_adverts->Refresh();
+    if (hadRow)
+        gridAdv->Locate(QStringLiteral("ID"), id);
+}
+
+void TAdvertRotation::setTimerEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    applyTimer();
+}
+
+void TAdvertRotation::setTimerInterval(int ms)
+{
+    // Only a different interval starts the countdown again, so each advert keeps its time.
+    if (ms == m_interval)
+        return;
+    m_interval = ms;
+    if (ms > 0)
+        TimerAdver->setInterval(ms);
+    if (TimerAdver->isActive())
+        TimerAdver->stop();
+    applyTimer();
+}
+
+void TAdvertRotation::applyTimer()
+{
+    const bool run = m_enabled && m_interval > 0;
+    if (run && !TimerAdver->isActive())
+        TimerAdver->start();
+    else if (!run)
+        TimerAdver->stop();
+}

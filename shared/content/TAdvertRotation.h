@@ -1,0 +1,51 @@
+#pragma once
+// The advert banner's rotation: the clinic's adverts in turn, each for its own seconds,
+// its picture fetched from the server when it becomes current and handed on as the
+// picture file's bytes.
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+class TDataCursor;
+class TRowSource;
+
+class TAdvertRotation : public QObject
+{
+    Q_OBJECT
+public:
+    // adverts: ADVERTIZE_ASSIGN_MIX_SEL; images: ADVERTIZE_DATA_SEL_IMAGE.
+    TAdvertRotation(TRowSource *adverts, TRowSource *images, QObject *parent = nullptr);
+
+    // 5000 ms and off until the first show; then each advert's seconds. An interval of 0
+    // holds the timer still, as long as it lasts.
+    QTimer *TimerAdver = nullptr;
+    TDataCursor *gridAdv = nullptr;
+
+    // Show: loads the list and switches the timer on.
+    void LoadAdverts();
+    void gridAdvFocusedRecordChanged();
+    void TimerAdverTimer();
+    void UniAlerterAdverEvent();
+
+    // The clinic whose adverts are shown.
+    void SetMemberId(int32_t memberId) { m_memberId = memberId; }
+
+    bool TimerEnabled() const { return m_enabled; }
+    int TimerInterval() const { return m_interval; }
+
+signals:
+    // The current advert's picture file as stored; empty when it has none.
+    void ImageLoaded(const QByteArray &data);
+
+private:
+    void setTimerEnabled(bool enabled);
+    void setTimerInterval(int ms);
+    void applyTimer();
+
+    TRowSource *m_adverts;
+    TRowSource *m_images;
+    int32_t m_memberId = 0;
+    bool m_enabled = false;
+    int m_interval = 5000;
+};

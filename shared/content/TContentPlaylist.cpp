@@ -1,0 +1,243 @@
+#include "content/TContentPlaylist.h"
+
+#include "content/ContentPlayer.h"
+#include "ErrorDisplay.h"
+#include "content/TDataCursor.h"
+#include "content/TPlayHistoryWriter.h"
+#include "Utils.h"
+#include "db/TRowSource.h"
+
+#include <QSet>
+
+TContentPlaylist::TContentPlaylist(TRowSource *assigned, TRowSource *groupItems,
+                                   TPlayHistoryWriter *history, IContentPlayer *player,
+                                   QObject *parent)
+    : QObject(parent), m_assigned(assigned), m_groupItems(groupItems), m_history(history),
+      m_player(player), m_now(&QDateTime::currentDateTime)
+{
+    gridPlaylist = new TDataCursor(m_assigned, QStringLiteral("ID"), this);
+    gridPlaylist->setObjectName(QStringLiteral("gridPlaylist"));
+    gridPlaylist->OnFocusedRecordChanged = [this] { gridPlaylistFocusedRecordChanged(); };
+    gridContents = new TDataCursor(m_groupItems, QStringLiteral("ID"), this);
+    gridContents->setObjectName(QStringLiteral("gridContents"));
+    gridContents->OnFocusedRecordChanged = [this] { gridContentsFocusedRecordChanged(); };
+
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &TContentPlaylist::PlayCurrentMedia);
+}
+
+void TContentPlaylist::SetRetryPauses(int retryMs, int slowRetryMs)
+{
+    m_retryMs = retryMs;
+    m_slowRetryMs = slowRetryMs;
+}
+
+void TContentPlaylist::CancelPendingStart()
+{
+    m_retry.stop();
+    m_waiting = false;
+}
+
+void TContentPlaylist::LoadPlaylist()
+{
+    m_assigned->setParam(QStringLiteral("M_ID"), m_memberId);
+    m_assigned->Open();
+    m_assigned->Refresh();
+    gridPlaylist->First();
+    forgetFailures();
+    advanceToPlayable(true);
+}
+
+void TContentPlaylist::gridPlaylistFocusedRecordChanged()
+{
+    if (!gridPlaylist->HasCurrent()) {
+        // Nothing is assigned: there is nothing to play and nothing to record.
+        IS_PLAYLIST = false;
+        CURRENT_MEDIA_URL.clear();
+        CURRENT_MEDIA_ID = 0;
+        return;
+    }
+    if (gridPlaylist->AsInteger(QStringLiteral("IS_PLAYLIST")) == 1) {
+        IS_PLAYLIST = true;
+        m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"),
+                               gridPlaylist->AsInteger(QStringLiteral("CONTENT_ID")));
+        m_groupItems->Open();
+        m_groupItems->Refresh();
+        gridContents->First();
+        return;
+    }
+    IS_PLAYLIST = false;
+    CURRENT_MEDIA_URL = gridPlaylist->AsString(QStringLiteral("C_URL"));
+    CURRENT_MEDIA_ID = gridPlaylist->AsInteger(QStringLiteral("CONTENT_ID"));
+}
+
+void TContentPlaylist::gridContentsFocusedRecordChanged()
+{
+    if (!gridContents->HasCurrent()) {
+        // A group without items: the advance passes it over.
+        CURRENT_MEDIA_URL.clear();
+        CURRENT_MEDIA_ID = 0;
+        return;
+    }
+    CURRENT_MEDIA_URL = gridContents->AsString(QStringLiteral("C_URL"));
+    CURRENT_MEDIA_ID = gridContents->AsInteger(QStringLiteral("BASE_ID"));
+}
+
+void TContentPlaylist::PlayCurrentMedia()
+{
+    m_retry.stop();
+    try {
+        m_player->PlaylistStop();
+        m_player->PlaylistClear();
+        if (CURRENT_MEDIA_URL.isEmpty()) {
+            // No proof of play for nothing: wait for the assignment to bring content.
+            m_waiting = true;
+            return;
+        }
+        m_waiting = false;
+        // A timed item while nothing is assigned has no content of the clinic to prove.
+        if (CURRENT_MEDIA_ID != 0)
+            m_history->InsertPlayHistory(m_now(), CURRENT_MEDIA_ID, m_memberId);
+        m_player->PlaylistAdd(CURRENT_MEDIA_URL);
+        m_player->PlaylistPlayItem(0);
+    } catch (const std::exception &e) {
+        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+    }
+}
+
+void TContentPlaylist::PlayTimedItem(const QString &url)
+{
+    CURRENT_MEDIA_URL = url;
+    PlayCurrentMedia();
+}
+
+void TContentPlaylist::VLCPlugin21MediaPlayerEndReached()
+{
+    if (V_LENGTH <= 0 || V_OUT <= 0)
+        return;
+    forgetFailures();
+    advanceToPlayable(false);
+    PlayCurrentMedia();
+}
+
+void TContentPlaylist::VLCPlugin21MediaPlayerLengthChanged(qint64 lengthMs)
+{
+    V_LENGTH = int32_t(lengthMs);
+    if (lengthMs > 0)
+        emit CaptionChanged(m_player->MediaTitle());
+}
+
+void TContentPlaylist::VLCPlugin21MediaPlayerVout(int count)
+{
+    V_OUT = count;
+}
+
+void TContentPlaylist::VLCPlugin21MediaPlayerTimeChanged(qint64 timeMs)
+{
+    PositionText =
+        SecondsToTimeStr(timeMs / 1000) + QLatin1Char('/') + SecondsToTimeStr(V_LENGTH / 1000);
+    emit PositionTextChanged(PositionText);
+}
+
+void TContentPlaylist::VLCPlugin21MediaPlayerEncounteredError()
+{
+    // Go on with the next item after a pause; once the whole loop has failed in a row,
+    // keep trying at a slow pace rather than spinning through it.
+    if (m_firstFailure.isNull())
+        m_firstFailure = position();
+    advanceToPlayable(false);
+    if (position() == m_firstFailure)
+        m_allFailed = true;
+    m_retry.start(m_allFailed ? m_slowRetryMs : m_retryMs);
+}
+
+void TContentPlaylist::UniAlerterPlaylistEvent()
+{
+    const bool hadRow = gridPlaylist->HasCurrent();
+    const int rowId = hadRow ? gridPlaylist->AsInteger(QStringLiteral("ID")) : 0;
+    const bool hadItem = gridContents->HasCurrent();
+    const int itemId = hadItem ? gridContents->AsInteger(QStringLiteral("ID")) : 0;
+    m_assigned->Refresh();
+    if (hadRow)
+        gridPlaylist->Locate(QStringLiteral("ID"), rowId);
+    m_groupItems->Refresh();
+    if (hadItem)
+        gridContents->Locate(QStringLiteral("ID"), itemId);
+    startIfWaiting();
+}
+
+void TContentPlaylist::UniAlerterContentsEvent()
+{
+    const bool hadItem = gridContents->HasCurrent();
+    const int itemId = hadItem ? gridContents->AsInteger(QStringLiteral("ID")) : 0;
+    m_groupItems->Refresh();
+    if (hadItem)
+        gridContents->Locate(QStringLiteral("ID"), itemId);
+    startIfWaiting();
+}
+
+void TContentPlaylist::startIfWaiting()
+{
+    if (!m_waiting || !gridPlaylist->HasCurrent())
+        return;
+    gridPlaylistFocusedRecordChanged(); // the row afresh: its group from the first item
+    advanceToPlayable(true);
+    if (!CURRENT_MEDIA_URL.isEmpty())
+        PlayCurrentMedia();
+}
+
+void TContentPlaylist::stepForward()
+{
+    if (IS_PLAYLIST && !gridContents->IsAtEnd()) {
+        gridContents->Next();
+        return;
+    }
+    if (!gridPlaylist->IsAtEnd()) {
+        gridPlaylist->Next();
+        return;
+    }
+    // Back to the first row. When it is current already (a list of one row) nothing
+    // changes, so it is taken afresh: a group starts again at its first item, and a
+    // single item plays again even after a timed item.
+    if (gridPlaylist->CurrentRow() <= 0)
+        gridPlaylistFocusedRecordChanged();
+    else
+        gridPlaylist->First();
+}
+
+void TContentPlaylist::advanceToPlayable(bool fromCurrent)
+{
+    // Rows with nothing to play (a group without items) are passed over; a position seen
+    // twice means the whole list has nothing to play.
+    QSet<QString> seen;
+    if (fromCurrent) {
+        if (!CURRENT_MEDIA_URL.isEmpty())
+            return;
+        seen.insert(position());
+    }
+    for (;;) {
+        stepForward();
+        if (!CURRENT_MEDIA_URL.isEmpty())
+            return;
+        const QString here = position();
+        if (seen.contains(here))
+            return;
+        seen.insert(here);
+    }
+}
+
+QString TContentPlaylist::position() const
+{
+    const QString row =
+        gridPlaylist->HasCurrent() ? gridPlaylist->AsString(QStringLiteral("ID")) : QString();
+    const QString item = IS_PLAYLIST && gridContents->HasCurrent()
+                             ? gridContents->AsString(QStringLiteral("ID"))
+                             : QString();
+    return row + QLatin1Char('/') + item;
+}
+
+void TContentPlaylist::forgetFailures()
+{
+    m_firstFailure.clear();
+    m_allFailed = false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Writes the play-history rows of the TV display (CONTENT_PLAY_HISTORY_INS). A row that
+// cannot be written because the server is out of reach is kept, and the kept rows are
+// written in their order, with the times they were made, once the connection is back:
+// playback goes on meanwhile and no play is lost.
+#include "db/TRowSource.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+class TUniConnection;
+
+class TPlayHistoryWriter : public QObject
+{
+    Q_OBJECT
+public:
+    // serverUnreachable tells a lost server (keep the row) from a refused row (drop it).
+    TPlayHistoryWriter(TRowSource *procedure, std::function<bool()> serverUnreachable,
+                       QObject *parent = nullptr);
+    // Over the server's connection: kept rows are written again when it reconnects.
+    TPlayHistoryWriter(TRowSource *procedure, TUniConnection *connection,
+                       QObject *parent = nullptr);
+
+    // Writes the row after any kept ones. Throws OrvixError for a failure other than an
+    // unreachable server; that row is then dropped.
+    void InsertPlayHistory(const QDateTime &playDate, int32_t contentId, int32_t memberId);
+
+    // Writes the kept rows; stops at the first one the server cannot take yet.
+    void WritePending();
+    int PendingCount() const { return int(m_pending.size()); }
+    // WritePending with any failure sent to the error display: for a reconnect.
+    void WritePendingReported();
+
+private:
+    struct Row
+    {
+        QDateTime playDate;
+        int32_t contentId;
+        int32_t memberId;
+    };
+    void write(const Row &row);
+
+    QPointer<TRowSource> m_procedure;
+    std::function<bool()> m_serverUnreachable;
+    QList<Row> m_pending;
+};

@@ -1,0 +1,28 @@
+#include "media/OrvixApplication.h"
+
+#include "ErrorDisplay.h"
+#include "media/MessageBoxDisplay.h"
+
+#include <QFont>
+
+OrvixApplication::OrvixApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallFontSubstitutes();
+    MessageBoxDisplay::Install();
+}
+
+void OrvixApplication::InstallFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("굴림"),
+                               {QStringLiteral("NanumGothic"), QStringLiteral("나눔고딕")});
+}
+
+bool OrvixApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ErrorDisplay::Report(ErrorDisplay::MessageOf(e));
+    }
+    return false;
+}

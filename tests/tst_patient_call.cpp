@@ -1,0 +1,144 @@
+// The call announcement's sequence on rows in memory: no server, no window.
+#include "ErrorDisplay.h"
+#include "content/TPatientCall.h"
+#include "db/TMemRowSource.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class TestPatientCall : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TMemRowSource> m_calls;
+    std::unique_ptr<TMemRowSource> m_clear;
+    std::unique_ptr<TPatientCall> m_call;
+    QStringList m_reported;
+    uint32_t m_tick = 0;
+
+    void pending(const QStringList &messages)
+    {
+        QList<QVariantList> rows;
+        for (const QString &m : messages)
+            rows << QVariantList{m};
+        m_calls->setFixedRows(rows);
+    }
+
+private slots:
+    void init()
+    {
+        m_calls = std::make_unique<TMemRowSource>(QStringList{"CALL_MSG"});
+        m_clear = std::make_unique<TMemRowSource>(QStringList{});
+        m_call = std::make_unique<TPatientCall>(m_calls.get(), m_clear.get());
+        m_call->SetMemberId(17);
+        m_call->CallTiming.MessageTime = 5;
+        m_call->SetTickSource([this] { return m_tick; });
+        m_reported.clear();
+        ErrorDisplay::SetSink([this](const QString &text) { m_reported << text; });
+    }
+    void cleanup() { ErrorDisplay::SetSink(nullptr); }
+
+    void aPendingCallIsShownTurnedDownSpokenAndCleared()
+    {
+        pending({"홍길동님, 들어 오세요. ", "둘째님, 들어 오세요. "});
+        QSignalSpy shown(m_call.get(), &TPatientCall::BannerShown);
+        QSignalSpy volume(m_call.get(), &TPatientCall::VolumeChanged);
+        QSignalSpy spoken(m_call.get(), &TPatientCall::SpeakRequested);
+
+        m_call->ShowPatientCall();
+
+        QCOMPARE(m_calls->inputs().value("M_ID").toInt(), 17);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().first().toString(), QString("홍길동님, 들어 오세요. "));
+        QCOMPARE(m_call->CallMessage, QString("홍길동님, 들어 오세요. "));
+        QCOMPARE(volume.size(), 1);
+        QCOMPARE(volume.first().first().toInt(), 30);
+        QCOMPARE(spoken.size(), 1);
+        QCOMPARE(spoken.first().first().toString(), QString("홍길동님, 들어 오세요. "));
+        QVERIFY(m_call->TimerCaller->isActive());
+        QCOMPARE(m_clear->executions().size(), 1);
+        QCOMPARE(m_clear->executions().first().value("M_ID").toInt(), 17);
+        QVERIFY(m_reported.isEmpty());
+    }
+
+    void noPendingCallShowsAndClearsNothing()
+    {
+        pending({});
+        QSignalSpy shown(m_call.get(), &TPatientCall::BannerShown);
+        m_call->ShowPatientCall();
+        QCOMPARE(shown.size(), 0);
+        QVERIFY(!m_call->TimerCaller->isActive());
+        QCOMPARE(m_clear->executions().size(), 0);
+    }
+
+    void aFailedReadIsSwallowedAndTheCallsClearedOnce()
+    {
+        m_calls->setFailure("connection lost");
+        QSignalSpy shown(m_call.get(), &TPatientCall::BannerShown);
+        m_call->ShowPatientCall();
+        QCOMPARE(shown.size(), 0);
+        QCOMPARE(m_clear->executions().size(), 1);
+        QVERIFY(m_reported.isEmpty());
+    }
+
+    void aFailedClearIsReportedOnce()
+    {
+        pending({"가님, 들어 오세요. "});
+        m_clear->setFailure("refused");
+        m_call->ShowPatientCall();
+        QCOMPARE(m_reported, QStringList{"refused"});
+        QVERIFY(m_call->TimerCaller->isActive()); // the call was still shown
+    }
+
+    void bannerGoesAfterItsSeconds_data()
+    {
+        QTest::addColumn<uint32_t>("shownAt");
+        QTest::addColumn<uint32_t>("tickedAt");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("5 s: stays") << 1000u << 6000u << false;
+        QTest::newRow("5.999 s: stays") << 1000u << 6999u << false;
+        QTest::newRow("6 s: goes") << 1000u << 7000u << true;
+        QTest::newRow("across the wrap: stays") << 0xFFFFF000u << 0x00000300u << false;
+        QTest::newRow("across the wrap: goes") << 0xFFFFF000u << 0x00001800u << true;
+    }
+    void bannerGoesAfterItsSeconds()
+    {
+        QFETCH(uint32_t, shownAt);
+        QFETCH(uint32_t, tickedAt);
+        QFETCH(bool, hidden);
+        pending({"가님, 들어 오세요. "});
+        m_tick = shownAt;
+        m_call->ShowPatientCall();
+        QSignalSpy gone(m_call.get(), &TPatientCall::BannerHidden);
+        QSignalSpy volume(m_call.get(), &TPatientCall::VolumeChanged);
+        m_tick = tickedAt;
+        m_call->TimerCallerTimer();
+        QCOMPARE(gone.size(), hidden ? 1 : 0);
+        QCOMPARE(volume.size(), hidden ? 1 : 0);
+        if (hidden)
+            QCOMPARE(volume.first().first().toInt(), 80);
+        QCOMPARE(m_call->TimerCaller->isActive(), !hidden);
+    }
+
+    void aSecondCallRestartsTheBannerTime()
+    {
+        pending({"가님, 들어 오세요. "});
+        m_tick = 1000;
+        m_call->ShowPatientCall();
+        pending({"나님, 들어 오세요. "});
+        m_tick = 5000;
+        m_call->ShowPatientCall();
+        QSignalSpy gone(m_call.get(), &TPatientCall::BannerHidden);
+        m_tick = 7500; // 6.5 s after the first, 2.5 s after the second
+        m_call->TimerCallerTimer();
+        QCOMPARE(gone.size(), 0);
+        QCOMPARE(m_call->CallMessage, QString("나님, 들어 오세요. "));
+        m_tick = 11000;
+        m_call->TimerCallerTimer();
+        QCOMPARE(gone.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPatientCall)
+#include "tst_patient_call.moc"
