@@ -4,6 +4,7 @@
 //                          (in another process) listening to the same event, calls
 //                          PAUSE_MS apart;
 //   memory               - the desk client's resident memory with the display shown.
+#include "content/TPatientCall.h"
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"

@@ -1,6 +1,7 @@
 // Patient calls on the TV display against the real server: a call stored at the desk
 // shows in the banner, lowers the video's volume, is spoken and cleared; the banner goes
 // six seconds after the latest call and the volume comes back up.
+#include "content/TPatientCall.h"
 #include "tst_display_fixture.h"
 
 #include "media/TSpeechVoice.h"
