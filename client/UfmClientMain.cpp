@@ -247,6 +247,7 @@ void TfmClientMain::FormShow()
         // member 0: no log-in, no lists.
         if (gMemberId == 0)
             return;
+        UniAlerter2->SetMemberId(gMemberId);
         UniAlerter2->Start();
         dataModule().UpdateLoginInfo();
         OpenList(QueryReserve1);

@@ -15,10 +15,20 @@ config=$demo/config
 settings=$config/Pellam/orvix-db.ini
 pc_user=ORVIX_DEMO_PC
 
-if [ ! -f "$settings" ] || [ ! -e "$db" ]; then
-  # shellcheck disable=SC1091
-  source /etc/firebird/3.0/SYSDBA.password
-  export ISC_USER ISC_PASSWORD
+# shellcheck disable=SC1091
+source /etc/firebird/3.0/SYSDBA.password
+export ISC_USER ISC_PASSWORD
+
+# A demo database made before the clinics' own event names cannot serve today's programs:
+# it is made again (its data is the demo's own).
+current_events() {
+  isql-fb -q "127.0.0.1:$db" 2>/dev/null <<'SQL' | grep -q 'CURRENT'
+SELECT 'CURRENT' FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'RESERVE_CALL_AI0'
+  AND RDB$TRIGGER_SOURCE CONTAINING 'MEMBER_ID';
+SQL
+}
+
+if [ ! -f "$settings" ] || [ ! -e "$db" ] || ! current_events; then
   if [ -e "$db" ]; then
     echo "drop database;" | isql-fb -q "127.0.0.1:$db" >/dev/null 2>&1 || rm -f "$db"
   fi

@@ -311,7 +311,8 @@ void TestClientLists::startUpOpensBothListsAndRecordsLogIn()
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
     QCOMPARE(gsAppPath, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     QVERIFY(m_main->UniAlerter2->Active());
-    QCOMPARE(m_main->UniAlerter2->Events(), QStringList{"CONTENTS_ASSIGN_AIUD0"});
+    QCOMPARE(m_main->UniAlerter2->Events(),
+             QStringList{QStringLiteral("CONTENTS_ASSIGN_AIUD0_%1").arg(kClinic)});
     for (Q *query : {m_main->QueryReserve1, m_main->QueryReserve2}) {
         QVERIFY(query->Active());
         QCOMPARE(query->memberIdParam(), kClinic);
@@ -385,15 +386,15 @@ void TestClientLists::contentsAssignEventRereadsAssignments()
 {
     TStoredProc *assigned = DataModule1->CONTENTS_ASSIGNED_SEL;
     assigned->Close();
-    gMemberId = 1;
-    const int rows =
-        TestDatabase::rows("SELECT * FROM CONTENTS_ASSIGNED_SEL(?)", {gMemberId}).size();
-    // The server posts CONTENTS_ASSIGN_AIUD0 after any change of an assignment.
-    TestDatabase::exec("UPDATE CONTENTS_ASSIGN SET PLAY_IDX = PLAY_IDX WHERE MEMBER_ID = 1");
+    // The server posts CONTENTS_ASSIGN_AIUD0_<member ID> after a change of the clinic's
+    // assignments.
+    TestDatabase::exec("INSERT INTO CONTENTS_ASSIGN (MEMBER_ID, CONTENT_ID, PLAY_IDX) "
+                       "SELECT ?, MIN(ID), 1 FROM CONTENTS WHERE IS_GROUP = 0",
+                       {kClinic});
     QTRY_VERIFY_WITH_TIMEOUT(assigned->Active(), 10000);
-    QCOMPARE(assigned->param(QStringLiteral("m_id")).toInt(), 1);
-    QCOMPARE(assigned->recordCount(), rows);
-    QVERIFY(rows > 0);
+    QCOMPARE(assigned->param(QStringLiteral("m_id")).toInt(), kClinic);
+    QCOMPARE(assigned->recordCount(), 1);
+    TestDatabase::exec("DELETE FROM CONTENTS_ASSIGN WHERE MEMBER_ID = ?", {kClinic});
 }
 
 void TestClientLists::addThreeNames_data()

@@ -123,10 +123,18 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(QString, shown);
 
-        storeAndWait(clinic, stored);
-        QCOMPARE(m_messages, QStringList());
-
         if (shown.isEmpty()) {
+            // Another clinic's call wakes nothing here: a change of our own list after it
+            // is delivered after it, and by then the calls were never read.
+            QSignalSpy read(DataModule1->RESERVE_CALL_SEL, &TDataSet::refreshed);
+            QSignalSpy listed(DataModule1->RESERVE1_SEL, &TDataSet::refreshed);
+            StoreCalls(clinic, stored);
+            TestDatabase::exec("INSERT INTO RESERVE1 (P_NAME, MEMBER_ID) VALUES ('순서', ?)",
+                               {kClinic});
+            QVERIFY(listed.wait(5000));
+            QCOMPARE(read.size(), 0);
+            TestDatabase::exec("DELETE FROM RESERVE1 WHERE MEMBER_ID = ?", {kClinic});
+            QCOMPARE(m_messages, QStringList());
             QVERIFY(!m_display->PanelCall->isVisible());
             QCOMPARE(m_display->VLCPlugin21->AudioVolume(), 100);
             QVERIFY(!m_display->TimerCaller->isActive());
@@ -135,6 +143,8 @@ private slots:
             QCOMPARE(PendingCalls(clinic), int(stored.size())); // not ours to delete
             return;
         }
+        storeAndWait(clinic, stored);
+        QCOMPARE(m_messages, QStringList());
 
         QVERIFY(m_display->PanelCall->isVisible());
         QCOMPARE(m_display->PanelCall->text(), shown);

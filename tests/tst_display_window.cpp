@@ -208,9 +208,13 @@ private slots:
         QCOMPARE(column(l.model, "P_NAME"), QStringList({"가나", "마바"}));
         QCOMPARE(column(l.model, "ID"), QStringList({"1", "2"})); // no gap
 
-        // Another clinic's change reloads the list and leaves it as it was.
-        changeAndWait(l.procedure, insert, {"남의 환자", kOtherClinic});
-        QCOMPARE(column(l.model, "P_NAME"), QStringList({"가나", "마바"}));
+        // Another clinic's change wakes nothing here: the server delivers in commit order,
+        // so our own change after it is the first reload.
+        QSignalSpy reloaded(l.procedure, &TDataSet::refreshed);
+        TestDatabase::exec(insert, {"남의 환자", kOtherClinic});
+        changeAndWait(l.procedure, insert, {"사아", kClinic});
+        QCOMPARE(reloaded.size(), 1);
+        QCOMPARE(column(l.model, "P_NAME"), QStringList({"가나", "마바", "사아"}));
 
         TestDatabase::exec("DELETE FROM " + l.table + " WHERE MEMBER_ID IN (9301, 9302)");
         QTRY_COMPARE(l.model->rowCount(), 0);
@@ -230,9 +234,13 @@ private slots:
             QVERIFY2(alerter->Active(), qPrintable(alerter->objectName()));
             events += alerter->Events();
         }
-        QCOMPARE(events, QStringList({"RESERVE1_AIUD0", "RESERVE2_AIUD0", "RESERVE_CALL_AI0",
-                                      "ADVERTIZE_ASSIGN_AIUD0", "CONTENTS_ASSIGN_AIUD0",
-                                      "CONTENTS_AIUD0", "SCHEDULER_AIUD0"}));
+        // The clinic's own names; the shared content library has one for all.
+        const QString clinic = QStringLiteral("_%1").arg(kClinic);
+        QCOMPARE(events,
+                 QStringList({"RESERVE1_AIUD0" + clinic, "RESERVE2_AIUD0" + clinic,
+                              "RESERVE_CALL_AI0" + clinic, "ADVERTIZE_ASSIGN_AIUD0" + clinic,
+                              "CONTENTS_ASSIGN_AIUD0" + clinic, "CONTENTS_AIUD0",
+                              "SCHEDULER_AIUD0" + clinic}));
         const QStringList subscribed = DataModule1->UniConnection1->subscribedEvents();
         for (const QString &event : events)
             QCOMPARE(subscribed.count(event), 1);

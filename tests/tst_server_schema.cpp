@@ -640,10 +640,16 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, posted);
 
+        // The clinic's own name comes with every name but the shared content library's.
+        QStringList events{event};
+        if (event != "CONTENTS_AIUD0")
+            events << QString("%1_%2").arg(event).arg(kMember);
         QSqlDriver *driver = clinicPc().driver();
-        if (!driver->subscribedToNotifications().contains(event)) {
-            QVERIFY(driver->subscribeToNotification(event));
-            QTest::qWait(300); // the server's first answer to a subscription carries no event
+        for (const QString &name : events) {
+            if (!driver->subscribedToNotifications().contains(name)) {
+                QVERIFY(driver->subscribeToNotification(name));
+                QTest::qWait(300); // the server's first answer to a subscription carries no event
+            }
         }
 
         QVariant id;
@@ -668,16 +674,19 @@ private slots:
                 }
             }
             QTest::qWait(500);
-            QCOMPARE(countNotifications(spy, event), 0);
+            for (const QString &name : events)
+                QCOMPARE(countNotifications(spy, name), 0);
             tx.commit();
             QVERIFY(!tx.open);
         }
 
-        if (posted) {
-            QTRY_VERIFY_WITH_TIMEOUT(countNotifications(spy, event) > 0, 5000);
-        } else {
-            QTest::qWait(1500);
-            QCOMPARE(countNotifications(spy, event), 0);
+        for (const QString &name : events) {
+            if (posted) {
+                QTRY_VERIFY_WITH_TIMEOUT(countNotifications(spy, name) > 0, 5000);
+            } else {
+                QTest::qWait(1500);
+                QCOMPARE(countNotifications(spy, name), 0);
+            }
         }
         TestDatabase::exec(QString("DELETE FROM %1 WHERE ID = ?").arg(table), {id});
     }

@@ -125,6 +125,10 @@ void TfmOrvixPlayer::setMemberIds()
     Playlist->SetMemberId(gMemberId);
     Schedule->SetMemberId(gMemberId);
     Adverts->SetMemberId(gMemberId);
+    // The shared content library has one name for all clinics; the rest are the clinic's.
+    for (TUniAlerter *alerter : Alerters())
+        if (alerter != UniAlerterContents)
+            alerter->SetMemberId(gMemberId);
 }
 
 void TfmOrvixPlayer::createContent()

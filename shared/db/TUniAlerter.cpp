@@ -3,7 +3,7 @@
 #include "db/TUniConnection.h"
 
 TUniAlerter::TUniAlerter(TUniConnection *connection, QStringList events, QObject *parent)
-    : QObject(parent), m_connection(connection), m_events(std::move(events))
+    : QObject(parent), m_connection(connection), m_names(std::move(events)), m_events(m_names)
 {
     connect(m_connection, &TUniConnection::eventReceived, this, &TUniAlerter::onEvent);
     connect(m_connection, &TUniConnection::reconnected, this, &TUniAlerter::onReconnected);
@@ -12,6 +12,25 @@ TUniAlerter::TUniAlerter(TUniConnection *connection, QStringList events, QObject
 TUniAlerter::~TUniAlerter()
 {
     Stop();
+}
+
+QString TUniAlerter::ClinicEvent(const QString &name, int32_t memberId)
+{
+    return name + QLatin1Char('_') + QString::number(memberId);
+}
+
+void TUniAlerter::SetMemberId(int32_t memberId)
+{
+    QStringList events;
+    for (const QString &name : m_names)
+        events << ClinicEvent(name, memberId);
+    if (events == m_events)
+        return;
+    const bool wasActive = m_active;
+    Stop();
+    m_events = std::move(events);
+    if (wasActive)
+        Start();
 }
 
 void TUniAlerter::Start()
