@@ -3,28 +3,42 @@
 //                          banner painted on the display, with LISTENERS other connections
 //                          (in another process) listening to the same event, calls
 //                          PAUSE_MS apart;
+//   clinics [N] [clinic|global] [CALLS] [PAUSE_MS]
+//                        - the same while N simulated clinics (other processes) edit their
+//                          lists and call, each with a desk and a display connection that
+//                          listen to their clinic's event names (clinic) or to the
+//                          server-wide ones (global, as before); also the server's CPU
+//                          time per clinic and the connections it holds;
 //   memory               - the desk client's resident memory with the display shown.
-#include "content/TPatientCall.h"
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "media/TSpeechVoice.h"
+#include "SimulatedClinic.h"
+#include "TestDatabase.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
+#include "content/TPatientCall.h"
+#include "db/TUniAlerter.h"
 #include "display/UOrvixPlayer.h"
+#include "media/TSpeechVoice.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,20 +98,56 @@ int listenersChild(int count)
     return QCoreApplication::exec(); // ended by the parent
 }
 
-int benchCall(int rounds, int listeners, int pauseMs)
+// Starts another process of this benchmark.
+void startOther(QProcess &process, const QStringList &arguments)
 {
-    quietErrors();
-    QProcess others;
-    if (listeners > 0) {
-        // In a clinic the other listeners are other machines: at the lowest priority
-        // their own work on these shared cores stays out of the figure, the server's
-        // work for them stays in.
-        others.start("nice", {"-n", "19", QCoreApplication::applicationFilePath(),
-                              "listeners-child", QString::number(listeners)});
-        if (!others.waitForReadyRead(60000) || !others.readAll().startsWith("ready"))
-            qFatal("the listening connections did not start");
-    }
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+}
 
+// Every thread's: a priority belongs to a thread, and the client library has its own.
+void setNice(QProcess &process, int nice)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(process.processId());
+    for (const QString &thread : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        setpriority(PRIO_PROCESS, id_t(thread.toInt()), nice);
+}
+
+// Waits for its first line, "ready" once it listens, then puts it at the lowest CPU
+// priority: in a clinic the other listeners are other machines, so their own work on
+// these shared cores stays out of the figure, the server's work for them stays in. (They
+// connect at the normal priority, or a loaded machine starves them for minutes.)
+void waitReady(QProcess &process)
+{
+    while (!process.canReadLine() && process.state() != QProcess::NotRunning)
+        process.waitForReadyRead(1000);
+    if (!process.readLine().startsWith("ready"))
+        qFatal("another process did not start: %s", process.readAllStandardError().constData());
+    setNice(process, 19);
+}
+
+// The display's listeners on the server-wide names again, as before the clinic's own.
+void listenServerWide(TfmOrvixPlayer &display)
+{
+    for (TUniAlerter *alerter : display.Alerters()) {
+        if (alerter == display.UniAlerterContents)
+            continue;
+        alerter->Stop();
+        const QString name = alerter->Events().first();
+        auto *wide = new TUniAlerter(DataModule1->UniConnection1,
+                                     {name.left(name.lastIndexOf('_'))}, &display);
+        QObject::connect(wide, &TUniAlerter::Event, alerter, &TUniAlerter::Event);
+        wide->Start();
+    }
+}
+
+struct CallFigures
+{
+    BenchStats banner;
+    BenchStats readBack;
+};
+
+CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
+{
     TDataModule1 module(ProgramKind::DeskClient, ConnectionSettings::load());
     if (gMemberId == 0)
         qFatal("this PC's identity is not stored");
@@ -106,6 +156,13 @@ int benchCall(int rounds, int listeners, int pauseMs)
     display.SetTickSource([&tick] { return tick; });
     display.show();
     QCoreApplication::processEvents();
+    if (serverWide) {
+        listenServerWide(display);
+        // The server's first answer to a subscription carries no event: let it come.
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -139,9 +196,9 @@ int benchCall(int rounds, int listeners, int pauseMs)
         const qint64 committedAt = clock.nsecsElapsed();
         if (!desk.commit())
             qFatal("commit: %s", qPrintable(desk.lastError().text()));
-        timeout.start(5000);
+        timeout.start(30000);
         if (watch.paintedAt < 0 && loop.exec() != 0)
-            qFatal("no banner within 5 s");
+            qFatal("no banner within 30 s");
         timeout.stop();
         if (i >= 0) {
             samples.push_back((watch.paintedAt - committedAt) / 1e6);
@@ -153,13 +210,168 @@ int benchCall(int rounds, int listeners, int pauseMs)
         QTimer::singleShot(pauseMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    return {BenchStats::of(samples), BenchStats::of(fetched)};
+}
+
+int benchCall(int rounds, int listeners, int pauseMs)
+{
+    quietErrors();
+    QProcess others;
+    if (listeners > 0) {
+        startOther(others, {"listeners-child", QString::number(listeners)});
+        waitReady(others);
+    }
+    const CallFigures f = measureCalls(rounds, pauseMs, false);
     others.kill();
     others.waitForFinished();
-    const BenchStats s = BenchStats::of(samples);
-    const BenchStats f = BenchStats::of(fetched);
     std::printf("commit of RESERVE_CALL_INS -> banner painted, %d other listeners: %d calls, "
                 "median %.2f ms, p99 %.2f ms (call read back: median %.2f ms, p99 %.2f ms)\n",
-                listeners, rounds, s.median, s.p99, f.median, f.p99);
+                listeners, rounds, f.banner.median, f.banner.p99, f.readBack.median,
+                f.readBack.p99);
+    return 0;
+}
+
+// Simulated clinics have member IDs from here on.
+constexpr int kFirstSimulated = 700001;
+constexpr int kClinicsPerProcess = 125;
+
+void removeSimulatedClinics()
+{
+    TestDatabase::exec("DELETE FROM MEMBER WHERE ID BETWEEN ? AND ?",
+                       {kFirstSimulated, kFirstSimulated + 99999});
+}
+
+void addSimulatedClinics(int count)
+{
+    removeSimulatedClinics();
+    TestDatabase::exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                                      "WHILE (I < %1) DO BEGIN "
+                                      "INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) "
+                                      "VALUES (%2 + :I, (%2 + :I) * 10000 + 1, '부하 치과', 1); "
+                                      "I = I + 1; END END")
+                           .arg(count)
+                           .arg(kFirstSimulated));
+}
+
+// The server process's CPU time (user and system), from /proc.
+double serverCpuSeconds()
+{
+    const QDir proc("/proc");
+    for (const QString &pid : proc.entryList(QDir::Dirs)) {
+        QFile comm("/proc/" + pid + "/comm");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "firebird")
+            continue;
+        QFile stat("/proc/" + pid + "/stat");
+        stat.open(QIODevice::ReadOnly);
+        const QList<QByteArray> f = stat.readAll().split(')').value(1).split(' ');
+        // after the name: state is field 3, utime 14 and stime 15
+        return (f.value(12).toDouble() + f.value(13).toDouble()) / sysconf(_SC_CLK_TCK);
+    }
+    qFatal("no firebird process");
+}
+
+int serverAttachments()
+{
+    return TestDatabase::scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE "
+                                "MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+        .toInt();
+}
+
+int benchClinics(int clinics, bool clinicNames, int rounds, int pauseMs)
+{
+    quietErrors();
+    addSimulatedClinics(clinics);
+    std::vector<std::unique_ptr<QProcess>> children;
+    QElapsedTimer setUp;
+    setUp.start();
+    for (int first = 0; first < clinics; first += kClinicsPerProcess) {
+        children.push_back(std::make_unique<QProcess>());
+        startOther(*children.back(),
+                   {"clinics-child", QString::number(kFirstSimulated + first),
+                    QString::number(std::min(kClinicsPerProcess, clinics - first)),
+                    clinicNames ? "clinic" : "global"});
+    }
+    for (auto &child : children)
+        waitReady(*child);
+    const double setUpSeconds = setUp.elapsed() / 1000.0;
+    const int attachments = serverAttachments();
+
+    const double cpuBefore = serverCpuSeconds();
+    QElapsedTimer window;
+    window.start();
+    const CallFigures f = measureCalls(rounds, pauseMs, !clinicNames);
+    const double seconds = window.elapsed() / 1000.0;
+    const double cpu = serverCpuSeconds() - cpuBefore;
+
+    SimulatedClinic::Counts total;
+    double childSeconds = 0;
+    for (auto &child : children) {
+        setNice(*child, 0); // to work off what it still has and report
+        child->write("stop\n");
+        child->waitForFinished(180000);
+        long c[5] = {};
+        double s = 0;
+        std::sscanf(child->readAll().constData(), "counts %ld %ld %ld %ld %ld %lf", &c[0], &c[1],
+                    &c[2], &c[3], &c[4], &s);
+        total.changes += c[0];
+        total.calls += c[1];
+        total.events += c[2];
+        total.reads += c[3];
+        total.errors += c[4];
+        childSeconds = std::max(childSeconds, s);
+    }
+    removeSimulatedClinics();
+    std::printf(
+        "%d simulated clinics listening to %s names, %d calls on the measured display:\n"
+        "  commit of RESERVE_CALL_INS -> banner painted: median %.2f ms, p99 %.2f ms (call read "
+        "back: median %.2f ms, p99 %.2f ms)\n"
+        "  server CPU %.1f s in %.1f s: %.2f s per clinic per hour; attachments held %d; set-up "
+        "%.0f s\n"
+        "  load over %.0f s: %.2f changes/s, %.2f calls/s, %.1f display events/s, %.1f "
+        "display reads/s, %ld errors\n",
+        clinics, clinicNames ? "their clinic's" : "server-wide", rounds, f.banner.median,
+        f.banner.p99, f.readBack.median, f.readBack.p99, cpu, seconds,
+        cpu / clinics / (seconds / 3600.0), attachments, setUpSeconds, childSeconds,
+        total.changes / childSeconds, total.calls / childSeconds, total.events / childSeconds,
+        total.reads / childSeconds, total.errors);
+    return 0;
+}
+
+// A process of simulated clinics: connects them all, says "ready", works until "stop"
+// arrives on its input, then prints what it did.
+int clinicsChild(int first, int count, bool clinicNames)
+{
+    std::vector<std::unique_ptr<SimulatedClinic>> clinics;
+    std::mt19937 random(first);
+    try {
+        for (int i = 0; i < count; ++i) {
+            clinics.push_back(std::make_unique<SimulatedClinic>(first + i, clinicNames));
+            clinics.back()->Connect();
+        }
+    } catch (const std::exception &e) {
+        qFatal("simulated clinic: %s", e.what());
+    }
+    // One change per clinic every 20 s, one call per clinic every minute.
+    for (auto &clinic : clinics)
+        clinic->Start(random, 20000, 60000);
+    QElapsedTimer running;
+    running.start();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    SimulatedClinic::Counts total;
+    for (auto &clinic : clinics) {
+        total.changes += clinic->counts().changes;
+        total.calls += clinic->counts().calls;
+        total.events += clinic->counts().events;
+        total.reads += clinic->counts().reads;
+        total.errors += clinic->counts().errors;
+    }
+    std::printf("counts %ld %ld %ld %ld %ld %.1f\n", total.changes, total.calls, total.events,
+                total.reads, total.errors, running.elapsed() / 1000.0);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -214,13 +426,23 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return listenersChild(app.arguments().value(2, "100").toInt());
     }
+    if (mode == "clinics-child") {
+        QCoreApplication app(argc, argv);
+        return clinicsChild(app.arguments().value(2).toInt(), app.arguments().value(3).toInt(),
+                            app.arguments().value(4) == "clinic");
+    }
     QApplication app(argc, argv);
     if (mode == "call")
         return benchCall(app.arguments().value(2, "200").toInt(),
                          app.arguments().value(3, "0").toInt(),
                          app.arguments().value(4, "300").toInt());
+    if (mode == "clinics")
+        return benchClinics(
+            app.arguments().value(2, "100").toInt(), app.arguments().value(3, "clinic") == "clinic",
+            app.arguments().value(4, "100").toInt(), app.arguments().value(5, "300").toInt());
     if (mode == "memory")
         return benchMemory();
-    std::fprintf(stderr, "usage: bench_display_call call [N] [LISTENERS] [PAUSE_MS] | memory\n");
+    std::fprintf(stderr, "usage: bench_display_call call [N] [LISTENERS] [PAUSE_MS] | clinics [N] "
+                         "[clinic|global] [CALLS] [PAUSE_MS] | memory\n");
     return 2;
 }
