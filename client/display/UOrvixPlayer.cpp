@@ -14,7 +14,7 @@
 #include "display/TRowNumberModel.h"
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
-#include "display/TVlcContentPlayer.h"
+#include "media/TVlcContentPlayer.h"
 #include "TWorkerThread.h"
 #include "UDataModule.h"
 #include "db/TUniAlerter.h"

@@ -17,6 +17,14 @@ void OrvixApplication::InstallFontSubstitutes()
                                {QStringLiteral("NanumGothic"), QStringLiteral("나눔고딕")});
 }
 
+QFont OrvixApplication::PixelFont(const QString &family, int pixels, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
 bool OrvixApplication::notify(QObject *receiver, QEvent *event)
 {
     try {

@@ -13,4 +13,7 @@ public:
 
     // "굴림" is the programs' typeface; NanumGothic stands in where it is not installed.
     static void InstallFontSubstitutes();
+
+    // A font of the given family with a character height in pixels.
+    static QFont PixelFont(const QString &family, int pixels, bool bold = false);
 };

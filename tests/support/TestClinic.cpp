@@ -25,6 +25,13 @@ void Add(int memberId, const QString &name, bool withPc)
                            {memberId * 100 + 1, memberId, PcUserUid(memberId)});
 }
 
+void Remove(int memberId)
+{
+    TestDatabase::exec("DELETE FROM MEMBER WHERE ID = ?", {memberId});
+    TestDatabase::exec("DELETE FROM CONTENTS WHERE ID BETWEEN ? AND ?",
+                       {memberId * 100, memberId * 100 + 99});
+}
+
 void StoreIdentity(const QString &configDir, int memberId)
 {
     qputenv("XDG_CONFIG_HOME", configDir.toUtf8());

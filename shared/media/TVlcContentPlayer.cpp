@@ -1,4 +1,4 @@
-#include "display/TVlcContentPlayer.h"
+#include "media/TVlcContentPlayer.h"
 
 #include "OrvixError.h"
 #include "media/TVLCPlugin2.h"

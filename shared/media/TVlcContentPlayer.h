@@ -1,5 +1,5 @@
 #pragma once
-// The content playback's view of the display's libVLC player control.
+// The content playback's view of the libVLC player control (TV display and chair).
 #include "content/ContentPlayer.h"
 #include "media/TVLCPlugin2.h"
 

@@ -1,0 +1,36 @@
+#include "ChairMessage.h"
+
+#include "ErrorDisplay.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtDebug>
+
+namespace ChairMessage {
+
+namespace {
+bool g_open = false;
+}
+
+void Show(const QString &text)
+{
+    if (g_open) {
+        qWarning().noquote() << "OrvixChair:" << text;
+        return;
+    }
+    g_open = true;
+    ErrorDisplay::ShowMessage(text);
+    g_open = false;
+}
+
+void ShowLater(const QString &text)
+{
+    QTimer::singleShot(0, qApp, [text] { Show(text); });
+}
+
+bool BoxOpen()
+{
+    return g_open;
+}
+
+} // namespace ChairMessage

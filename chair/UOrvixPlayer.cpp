@@ -1,0 +1,181 @@
+#include "UOrvixPlayer.h"
+
+#include "ChairMessage.h"
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "OrvixError.h"
+#include "UDataModule.h"
+#include "chair/TChairPlaylist.h"
+#include "content/TPlayHistoryWriter.h"
+#include "db/TUniAlerter.h"
+#include "media/OrvixApplication.h"
+#include "media/TVLCPlugin2.h"
+#include "media/TVlcContentPlayer.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TfmOrvixPlayer::TfmOrvixPlayer(QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    if (!DataModule1)
+        throw OrvixError(QStringLiteral("The chair player needs the data module"));
+    setObjectName(QStringLiteral("fmOrvixPlayer"));
+    setWindowTitle(QStringLiteral("Orvix Player"));
+    setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 13));
+    setWindowState(Qt::WindowMaximized);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry()); // also where no window manager maximises
+    createComponents();
+    createPlaylist();
+    FormCreate();
+}
+
+TfmOrvixPlayer::~TfmOrvixPlayer()
+{
+    // The playlist must not call into the player control while it goes.
+    Playlist->CancelPendingStart();
+}
+
+void TfmOrvixPlayer::createComponents()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    VLCPlugin21 = new TVLCPlugin2(Panel1);
+    VLCPlugin21->AutoPlay = true;
+    VLCPlugin21->AutoLoop = false;
+    VLCPlugin21->SetAudioVolume(100);
+    VLCPlugin21->StartTime = 0;
+
+    auto *inner = new QVBoxLayout(Panel1);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(VLCPlugin21);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Panel1);
+
+    UniAlerter1 = new TUniAlerter(DataModule1->UniConnection1,
+                                  {QStringLiteral("BENCH_CONTENTS_ASSIGN_AIUD0")}, this);
+    UniAlerter1->setObjectName(QStringLiteral("UniAlerter1"));
+    connect(UniAlerter1, &TUniAlerter::Event, this, [this] {
+        try {
+            UniAlerter1Event();
+        } catch (const std::exception &e) {
+            ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+        }
+    });
+}
+
+void TfmOrvixPlayer::createPlaylist()
+{
+    m_contentPlayer = std::make_unique<TVlcContentPlayer>(VLCPlugin21);
+    PlayHistory = new TPlayHistoryWriter(DataModule1->CONTENT_PLAY_HISTORY_INS,
+                                         DataModule1->UniConnection1, this);
+    Playlist = new TChairPlaylist(
+        DataModule1->PLAYLIST_DATA, DataModule1->BENCH_CONTENTS_ASSIGNED_SEL,
+        DataModule1->SELECT_CONTENTS_BY_GROUP, PlayHistory, m_contentPlayer.get(), gMemberId, this);
+    Playlist->setObjectName(QStringLiteral("Playlist"));
+
+    connect(Playlist, &TChairPlaylist::CaptionChanged, this, &QWidget::setWindowTitle);
+    connect(Playlist, &TChairPlaylist::Failed, this, &ChairMessage::ShowLater);
+    // The player's notifications; the playlist reports its own failures. An end that was
+    // on its way when the window was hidden starts nothing.
+    auto guarded = [this](auto f) {
+        return [this, f] {
+            if (!isVisible())
+                return;
+            try {
+                f();
+            } catch (const std::exception &e) {
+                ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+            }
+        };
+    };
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, this,
+            guarded([this] { Playlist->VLCPlugin21MediaPlayerEndReached(); }));
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEncounteredError, this,
+            guarded([this] { Playlist->VLCPlugin21MediaPlayerEncounteredError(); }));
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerLengthChanged, Playlist,
+            &TChairPlaylist::VLCPlugin21MediaPlayerLengthChanged);
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerVout, Playlist,
+            &TChairPlaylist::VLCPlugin21MediaPlayerVout);
+}
+
+void TfmOrvixPlayer::FormCreate()
+{
+    VLCPlugin21->Toolbar = false;
+    VLCPlugin21->Branding = false;
+    VLCPlugin21->SetBackColor(QColor(0, 0, 0));
+}
+
+void TfmOrvixPlayer::FormShow()
+{
+    // A playlist that cannot be read keeps the one it had; the box says why.
+    try {
+        LoadPlaylist();
+    } catch (const std::exception &e) {
+        ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+    }
+    try {
+        PlayCurrentMedia();
+        UniAlerter1->Start(); // an active one stays as it is
+    } catch (const std::exception &e) {
+        ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+    }
+}
+
+void TfmOrvixPlayer::LoadPlaylist()
+{
+    Playlist->LoadPlaylist();
+}
+
+void TfmOrvixPlayer::PlayCurrentMedia()
+{
+    Playlist->PlayCurrentMedia();
+}
+
+void TfmOrvixPlayer::UniAlerter1Event()
+{
+    // A playlist that waits for content starts; a playing one takes the change up at the
+    // next show.
+    if (isVisible())
+        Playlist->AssignmentChanged();
+}
+
+void TfmOrvixPlayer::StopPlayback()
+{
+    Playlist->CancelPendingStart();
+    VLCPlugin21->PlaylistStop();
+}
+
+void TfmOrvixPlayer::FormCloseQuery(bool &canClose)
+{
+    StopPlayback();
+    canClose = true;
+}
+
+void TfmOrvixPlayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) // not when the system merely restores the window
+        FormShow();
+}
+
+void TfmOrvixPlayer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        StopPlayback();
+}
+
+void TfmOrvixPlayer::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    event->setAccepted(canClose);
+}

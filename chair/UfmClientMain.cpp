@@ -1,0 +1,290 @@
+#include "UfmClientMain.h"
+
+#include "ChairIcon.h"
+#include "ChairMessage.h"
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "OrvixError.h"
+#include "UDataModule.h"
+#include "UOrvixPlayer.h"
+#include "media/OrvixApplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+TfmClientMain::TfmClientMain(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("fmClientMain"));
+    setWindowTitle(QStringLiteral("Orvix Chair"));
+    setWindowIcon(ChairIcon::Window());
+    // A fixed dialog frame: system menu and minimise box, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 13));
+    setFixedSize(261, 118);
+
+    IdleSeconds = [] { return GetIdleSeconds(); };
+    MultipleMonitors = [] { return QGuiApplication::screens().size() > 1; };
+    Quit = [] { QCoreApplication::quit(); };
+
+    createComponents();
+    createTray();
+}
+
+TfmClientMain::~TfmClientMain()
+{
+    Timer1->stop();
+}
+
+void TfmClientMain::createComponents()
+{
+    GroupBox1 = new QGroupBox(QStringLiteral("Orvix Bench"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(3, 3, width() - 6, height() - 6);
+
+    Label2 = new QLabel(QStringLiteral("시간설정(초):"), GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(14, 28, 90, 21);
+
+    edtTime = new QLineEdit(QStringLiteral("60"), GroupBox1);
+    edtTime->setObjectName(QStringLiteral("edtTime"));
+    edtTime->setGeometry(108, 26, 121, 23);
+    edtTime->setAlignment(Qt::AlignCenter);
+    edtTime->setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 13, true));
+    edtTime->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtTime));
+
+    Label1 = new QLabel(GroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(10, 62, 234, 21);
+    Label1->setFixedWidth(234);
+    Label1->setAlignment(Qt::AlignCenter);
+
+    btnPlay = new QPushButton(QStringLiteral("영상재생"), GroupBox1);
+    btnPlay->setObjectName(QStringLiteral("btnPlay"));
+    btnPlay->setVisible(false);
+    connect(btnPlay, &QPushButton::clicked, this, &TfmClientMain::btnPlayClick);
+    btnStopPlay = new QPushButton(QStringLiteral("재생종료"), GroupBox1);
+    btnStopPlay->setObjectName(QStringLiteral("btnStopPlay"));
+    btnStopPlay->setVisible(false);
+    connect(btnStopPlay, &QPushButton::clicked, this, &TfmClientMain::btnStopPlayClick);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfmClientMain::Timer1Timer);
+    Timer1->start();
+    edtTime->setFocus();
+}
+
+void TfmClientMain::createTray()
+{
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("종료"));
+    N1->setObjectName(QStringLiteral("N1"));
+    connect(N1, &QAction::triggered, this, &TfmClientMain::N1Click);
+
+    TrayIcon1 = new QSystemTrayIcon(ChairIcon::Window(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(QStringLiteral("Orvix Chair"));
+    TrayIcon1->setContextMenu(PopupMenu1);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    TrayIcon1DblClick();
+            });
+    TrayIcon1->show();
+}
+
+void TfmClientMain::Timer1Timer()
+{
+    Label1->setText(TChairIdleRule::StatusText(IdleSeconds()));
+    const TChairIdleRule::Decision decision = m_idleRule.Decide(IdleSeconds(), edtTime->text());
+    if (!decision.report.isEmpty())
+        ChairMessage::ShowLater(decision.report);
+    if (decision.action == TChairIdleRule::Action::Play)
+        btnPlayClick();
+    else if (decision.action == TChairIdleRule::Action::Stop)
+        btnStopPlayClick();
+}
+
+void TfmClientMain::btnPlayClick()
+{
+    if (!isMinimized()) {
+        m_minimizingForPlay = true;
+        showMinimized();
+        m_minimizingForPlay = false;
+    }
+    if (!fmOrvixPlayer)
+        return;
+    fmOrvixPlayer->show();
+    fmOrvixPlayer->raise();
+    if (MultipleMonitors())
+        fmOrvixPlayer->move(0, 0);
+}
+
+void TfmClientMain::btnStopPlayClick()
+{
+    // Hidden first, so that the screen is free at once; hiding stops the playback.
+    if (fmOrvixPlayer && fmOrvixPlayer->isVisible())
+        fmOrvixPlayer->hide();
+    // Shown in the state it has: a minimised window stays on the taskbar.
+    if (m_ending)
+        return;
+    show();
+    raise();
+}
+
+void TfmClientMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmClientMain::FormShow()
+{
+    try {
+        PlaceWindow();
+        gsAppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        CreatePlayer();
+        if (CheckNewVersion()) {
+            DownloadUpdate();
+            return;
+        }
+        // Without a resolved clinic (the data module has said why) nothing is recorded.
+        if (DataModule1 && gMemberId != 0)
+            DataModule1->UpdateLoginInfo();
+    } catch (const std::exception &e) {
+        ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+    }
+}
+
+void TfmClientMain::PlaceWindow()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + screen.width() - frameGeometry().width(), screen.y() + 2);
+}
+
+void TfmClientMain::CreatePlayer()
+{
+    // The replaced player is released with its listener, not left behind.
+    if (fmOrvixPlayer) {
+        fmOrvixPlayer->StopPlayback();
+        fmOrvixPlayer->hide();
+        fmOrvixPlayer->deleteLater();
+        fmOrvixPlayer = nullptr;
+    }
+    fmOrvixPlayer = new TfmOrvixPlayer(this);
+}
+
+// ---- Self-update -------------------------------------------------------------------------
+// The chair's self-update comes with the shared update part (shared/update/). Until it is
+// wired here no update is offered, and the start-up sequence goes on to the log-in.
+bool TfmClientMain::CheckNewVersion()
+{
+    return false;
+}
+
+void TfmClientMain::DownloadUpdate() {}
+// -------------------------------------------------------------------------------------------
+
+void TfmClientMain::closeEvent(QCloseEvent *event)
+{
+    if (m_ending) {
+        event->accept();
+        return;
+    }
+    bool canClose = false;
+    FormCloseQuery(canClose);
+    event->setAccepted(canClose);
+}
+
+void TfmClientMain::FormCloseQuery(bool &CanClose)
+{
+    // The user's close only hides the window; the session's end goes through EndSession.
+    CanClose = false;
+    HideToTray();
+}
+
+void TfmClientMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_minimizingForPlay)
+        return;
+    // Only the step into the minimised state, by the user: not the start step's minimise,
+    // nor a window shown again in the state it was hidden in.
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    if (change->oldState() & Qt::WindowMinimized || !isMinimized() || !isVisible())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (isMinimized() && isVisible())
+            ApplicationEvents1Minimize();
+    });
+}
+
+void TfmClientMain::ApplicationEvents1Minimize()
+{
+    HideToTray();
+}
+
+void TfmClientMain::HideToTray()
+{
+    hide();
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TfmClientMain::TrayIcon1DblClick()
+{
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TfmClientMain::N1Click()
+{
+    try {
+        RecordLogOut();
+    } catch (const std::exception &e) {
+        // Without the server the log-out cannot be stored; the program ends all the same.
+        ChairMessage::Show(ErrorDisplay::MessageOf(e));
+    }
+    m_ending = true;
+    Timer1->stop();
+    Quit();
+}
+
+void TfmClientMain::EndSession()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    Timer1->stop();
+    try {
+        RecordLogOut();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "OrvixChair: log-out not recorded:" << ErrorDisplay::MessageOf(e);
+    }
+    Quit();
+}
+
+void TfmClientMain::RecordLogOut()
+{
+    if (DataModule1 && gMemberId != 0)
+        DataModule1->UpdateLogOutInfo();
+}
