@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # The main job on one machine, as root: builds, starts Firebird, creates the demo clinic's
-# database once, and runs the desk client as the demo desk PC. The demo keeps its identity
-# and connection settings in a configuration folder of its own, so a real registration of
-# this user is never touched.
+# database once, and runs the desk client as the demo desk PC ("chair": the chair player as
+# the demo chair PC). The demo keeps its identity and connection settings in a configuration
+# folder of its own, so a real registration of this user is never touched.
+#   bash scripts/demo.sh [desk|chair]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
+
+role=${1:-desk}
+case "$role" in
+  desk | chair) ;;
+  *)
+    echo "usage: $0 [desk|chair]" >&2
+    exit 2
+    ;;
+esac
 
 bash "$root/scripts/prepare.sh"
 
@@ -64,6 +74,15 @@ if [ ! -f "$BUILD_DIR/bin/Setting.ini" ]; then
     'OperationHour4=일요일·공휴일 휴진' 'OperationHour5=' >"$BUILD_DIR/bin/Setting.ini"
 fi
 
+if [ "$role" = chair ]; then
+  # The demo chair PC: the same connection, its own identity.
+  chair_config=$demo/config-chair
+  install -d -m 700 "$chair_config/Pellam"
+  printf '[General]\nmember_id=5000001\nuser_id=100000000000002\n' >"$chair_config/Pellam/orvix.conf"
+  install -m 600 "$settings" "$chair_config/Pellam/orvix-db.ini"
+  config=$chair_config
+fi
+
 export XDG_CONFIG_HOME=$config
 unset ORVIX_DB_HOST ORVIX_DB_PORT ORVIX_DB_PATH ORVIX_DB_USER ORVIX_DB_PASSWORD
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
@@ -83,6 +102,19 @@ if [ -z "${DISPLAY:-}" ]; then
   fi
   echo "No DISPLAY: running on the virtual display $DISPLAY." \
     "A picture of it: DISPLAY=$DISPLAY import -window root orvix.png"
+  if [ "$role" = chair ]; then
+    # The chair lives in the system tray: give the virtual display one, once.
+    tray=
+    for pid in $(pgrep -x trayer || true); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && tray=$pid
+    done
+    [ -n "$tray" ] || trayer --edge bottom --align right --widthtype request >/dev/null 2>&1 &
+  fi
 fi
 
+if [ "$role" = chair ]; then
+  echo "The chair player plays the demo chair content after 60 s without input" \
+    "(type a shorter time into its window \"Orvix Chair\")."
+  exec "$BUILD_DIR/bin/OrvixChair"
+fi
 exec "$BUILD_DIR/bin/OrvixClient"

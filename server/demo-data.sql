@@ -8,7 +8,8 @@
 --                     3 group-1.mp4, 4 group-2.mp4 (items of group 5);
 --                     5 content group "데모 그룹" (items 3, 4 in that order)
 --   TV playlist       content 1, group 5, content 2 (PLAY_IDX 1, 2, 3)
---   chair playlist    content 1, content 2
+--   chair playlist    content 1, group 5, content 2 (PLAY_IDX 1, 2, 3): the chair PC
+--                     plays A, group item 1, group item 2, B, then A again
 --   adverts           1 advert-1.png, 5 s; 2 advert-2.png, 10 s; both assigned in that order
 --   schedule          content 2 at 12:00 on every weekday 1 (Monday) .. 7 (Sunday)
 --   update records    file kind 1 and 2, version "1.0.0.1" (the programs' own version,
@@ -66,7 +67,8 @@ INSERT INTO CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, PLAY_IDX, SET_NO, IS_SEL
 INSERT INTO CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, PLAY_IDX, SET_NO, IS_SELECT) VALUES (3, 1, 2, 3, 1, 1);
 
 INSERT INTO BENCH_CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, PLAY_IDX, IS_SELECT) VALUES (1, 1, 1, 1, 1);
-INSERT INTO BENCH_CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, PLAY_IDX, IS_SELECT) VALUES (2, 1, 2, 2, 1);
+INSERT INTO BENCH_CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, PLAY_IDX, IS_SELECT) VALUES (2, 1, 5, 2, 1);
+INSERT INTO BENCH_CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, PLAY_IDX, IS_SELECT) VALUES (3, 1, 2, 3, 1);
 
 INSERT INTO ADVERTIZE_DATA (ID, MEMBER_ID, A_NAME, A_KIND, A_DURATION, IDX, A_ONOFF, FILE_NAME)
 VALUES (1, NULL, '데모 광고 1', 1, 5, 1, 1, 'advert-1.png');
