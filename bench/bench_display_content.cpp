@@ -5,6 +5,7 @@
 //   soak [MINUTES] - resident memory and CPU of the display looping short items, sampled
 //                    every 10 s, with the growth per hour fitted over the run.
 // The clinic, its items and adverts are the benchmark's own and are removed afterwards.
+#include "BenchProcess.h"
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
@@ -27,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -123,25 +123,6 @@ int gap(TfmOrvixPlayer &display, int transitions)
                 "stop, start): median %.1f ms, p99 %.1f ms\n",
                 gaps.size(), g.median, g.p99, h.median, h.p99);
     return 0;
-}
-
-double residentMb()
-{
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 int soak(TfmOrvixPlayer &display, int minutes)
