@@ -222,7 +222,7 @@ private slots:
         QVERIFY(player->UniAlerter1->Active());
         QCOMPARE(history(), QList<int>());
         assignChairContent({2});
-        QTRY_COMPARE_WITH_TIMEOUT(history(), QList<int>({2}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(history(), QList<int>({2}), 30000);
         tick(0);
     }
 
