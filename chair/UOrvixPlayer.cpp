@@ -62,6 +62,7 @@ void TfmOrvixPlayer::createComponents()
     UniAlerter1 = new TUniAlerter(DataModule1->UniConnection1,
                                   {QStringLiteral("BENCH_CONTENTS_ASSIGN_AIUD0")}, this);
     UniAlerter1->setObjectName(QStringLiteral("UniAlerter1"));
+    UniAlerter1->SetMemberId(gMemberId); // only this clinic's changes wake it
     connect(UniAlerter1, &TUniAlerter::Event, this, [this] {
         try {
             UniAlerter1Event();
