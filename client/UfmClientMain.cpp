@@ -10,6 +10,7 @@
 #include "UDataModule.h"
 #include "UfmHelp.h"
 #include "UfmSetup.h"
+#include "UfmUpdate.h"
 #include "db/TUniAlerter.h"
 #include "db/TWaitingListQuery.h"
 #include "display/Broadcast.h"
@@ -243,6 +244,8 @@ void TfmClientMain::FormShow()
                     [this] { ApplyDisplaySettings(*fmOrvixPlayer); });
         }
         BindDataModule();
+        if (CheckNewVersion() && RunUpdate())
+            return;
         // Without a resolved clinic (the data module has said why) nothing may act for
         // member 0: no log-in, no lists.
         if (gMemberId == 0)
@@ -257,6 +260,25 @@ void TfmClientMain::FormShow()
     } catch (const std::exception &e) {
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
     }
+}
+
+bool TfmClientMain::CheckNewVersion()
+{
+    const TUpdateCheck check(1, UpdateKey::Load());
+    m_updateOffer = check.Check(TUpdateCheck::LocalVersion(), dataModule().GetServerVersion());
+    return m_updateOffer.due;
+}
+
+// True when the package was started: this process is then being ended. A package that
+// was not installed has been reported, and start-up goes on with this version.
+bool TfmClientMain::RunUpdate()
+{
+    auto fmUpdate = std::make_unique<TfmUpdate>(
+        m_updateOffer, dataModule().UniConnection1->settings(), gsAppPath, this);
+    if (PrepareUpdate)
+        PrepareUpdate(fmUpdate->Download());
+    fmUpdate->exec();
+    return !fmUpdate->FinishAndFailed();
 }
 
 void TfmClientMain::OpenList(TWaitingListQuery *query)

@@ -1,5 +1,7 @@
 #pragma once
 // The desk client's main window: the button bar, the two waiting lists and the clock.
+#include "update/TUpdateCheck.h"
+
 #include <QDateTime>
 #include <QMainWindow>
 #include <cstdint>
@@ -11,6 +13,7 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class TfmOrvixPlayer;
+class TUpdateDownload;
 class TUniAlerter;
 class TWaitingListGrid;
 class TWaitingListQuery;
@@ -54,6 +57,7 @@ public:
     void ApplySettingsLayout();
     void LoadSettings();
     void CallPatient(const QString &name);
+    bool CheckNewVersion();
 
     void gridListCellDblClick(const QString &fieldName);
     void gridList2CellDblClick(const QString &fieldName);
@@ -76,6 +80,8 @@ public:
     std::function<uint32_t()> IdleSeconds;
     std::function<QDateTime()> Now;
     std::function<void()> PingServer;
+    // Called with the update dialog's download before it runs; tests replace its hand-over.
+    std::function<void(TUpdateDownload &)> PrepareUpdate;
 
 signals:
     // A save of the settings panel has been applied to this window; the TV display takes
@@ -99,4 +105,7 @@ private:
     void CellDblClick(TWaitingListQuery *query, const QString &fieldName);
     void NewRecordDefaults(TWaitingListQuery *query);
     void RefreshKeepingRow(TWaitingListQuery *query);
+    bool RunUpdate();
+
+    UpdateOffer m_updateOffer;
 };

@@ -3,19 +3,25 @@
 # database once, and runs the desk client as the demo desk PC ("chair": the chair player as
 # the demo chair PC). The demo keeps its identity and connection settings in a configuration
 # folder of its own, so a real registration of this user is never touched.
-#   bash scripts/demo.sh [desk|chair]
+#   bash scripts/demo.sh [desk|chair] [--update]
+# --update first publishes a signed newer desk client on the demo server, so that the desk
+# client, run from the demo's program folder, updates itself when it starts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
 
-role=${1:-desk}
-case "$role" in
-  desk | chair) ;;
-  *)
-    echo "usage: $0 [desk|chair]" >&2
-    exit 2
-    ;;
-esac
+role=desk
+publish_update=0
+for arg in "$@"; do
+  case "$arg" in
+    desk | chair) role=$arg ;;
+    --update) publish_update=1 ;;
+    *)
+      echo "usage: $0 [desk|chair] [--update]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 bash "$root/scripts/prepare.sh"
 
@@ -66,12 +72,45 @@ SQL
   )
 fi
 
+# The maker's update key pair of the demo (never in the repository), and its public key
+# configured for the demo PC.
+keys=$demo/update-key
+if [ ! -f "$keys/update-secret.key" ]; then
+  "$BUILD_DIR/bin/orvix_publish_update" keygen "$keys" >/dev/null
+fi
+if ! grep -q '^\[update\]' "$settings"; then
+  printf '\n[update]\npublic_key=%s\n' "$(cat "$keys/update-public.key")" >>"$settings"
+fi
+
+if [ "$publish_update" -eq 1 ]; then
+  cmake --build "$BUILD_DIR" --target OrvixClient_next-package >/dev/null
+  package=$(ls -t "$BUILD_DIR"/packages/next/OrvixClient-*.run | head -n 1)
+  version=$(basename "$package" .run)
+  version=${version#OrvixClient-}
+  # shellcheck disable=SC1091
+  source /etc/firebird/3.0/SYSDBA.password
+  # Storing update rows is the administrator's right, never the clinic PC's.
+  ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050 ORVIX_DB_PATH=$db ORVIX_DB_USER=$ISC_USER \
+    ORVIX_DB_PASSWORD=$ISC_PASSWORD XDG_CONFIG_HOME=$config \
+    "$BUILD_DIR/bin/orvix_publish_update" publish --kind 1 --version "$version" \
+    --secret-key "$keys/update-secret.key" "$package"
+fi
+
+# The demo desk PC's program folder: the build's desk client, unless an update installed
+# a newer file there since (with --update always, so that the update is seen).
+desk=$demo/desk
+install -d "$desk"
+if [ "$publish_update" -eq 1 ] || [ ! -f "$desk/OrvixClient" ] ||
+  [ "$BUILD_DIR/bin/OrvixClient" -nt "$desk/OrvixClient" ]; then
+  cp "$BUILD_DIR/bin/OrvixClient" "$desk/OrvixClient"
+fi
+
 # The desk's settings beside the program: the opening hours shown on the TV.
-if [ ! -f "$BUILD_DIR/bin/Setting.ini" ]; then
+if [ ! -f "$desk/Setting.ini" ]; then
   printf '%s\r\n' '[Call Setting]' 'UseCaller=1' 'OnlineList=1' '' '[TV Setting]' \
     'PatientList=1' 'Advertize=1' 'OperationHour1=평일  09:00 ~ 18:30' \
     'OperationHour2=토요일  09:00 ~ 13:00' 'OperationHour3=점심시간  13:00 ~ 14:00' \
-    'OperationHour4=일요일·공휴일 휴진' 'OperationHour5=' >"$BUILD_DIR/bin/Setting.ini"
+    'OperationHour4=일요일·공휴일 휴진' 'OperationHour5=' >"$desk/Setting.ini"
 fi
 
 if [ "$role" = chair ]; then
@@ -117,4 +156,5 @@ if [ "$role" = chair ]; then
     "(type a shorter time into its window \"Orvix Chair\")."
   exec "$BUILD_DIR/bin/OrvixChair"
 fi
-exec "$BUILD_DIR/bin/OrvixClient"
+cd "$desk"
+exec "$desk/OrvixClient"

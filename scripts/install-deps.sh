@@ -8,7 +8,7 @@ packages=(
   firebird3.0-server firebird3.0-utils firebird-dev
   libvlc-dev vlc-plugin-base vlc-plugin-video-output
   libespeak-ng-dev espeak-ng-data
-  libxss-dev libsimpleini-dev
+  libxss-dev libsimpleini-dev libsodium-dev makeself
   xvfb xauth xdotool x11-xserver-utils x11-utils trayer
   ffmpeg imagemagick fonts-nanum
 )

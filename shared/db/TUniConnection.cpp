@@ -61,6 +61,12 @@ void TUniConnection::Connect()
     m_health.start();
 }
 
+void TUniConnection::ConnectUnwatched()
+{
+    openNew();
+    m_lost = false;
+}
+
 void TUniConnection::openNew()
 {
     closeCurrent();

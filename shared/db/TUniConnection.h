@@ -28,6 +28,8 @@ public:
 
     // Opens the connection; throws OrvixError with the server's message.
     void Connect();
+    // The same without the health check, for a thread without an event loop.
+    void ConnectUnwatched();
     bool Connected() const;
 
     // A lightweight request to the server; throws OrvixError when it does not answer.

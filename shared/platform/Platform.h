@@ -32,6 +32,10 @@ bool TerminateProcess(int64_t pid);
 // Empty when the file is missing or has no version.
 QString FileVersion(const QString &path);
 
+// Starts a program file without waiting for it and without arguments, as the shell's
+// "open" would; it outlives the caller. Empty text on success, else the system's reason.
+QString StartDetached(const QString &path);
+
 enum class RegistryValueKind
 {
     Missing,   // the key or the value does not exist

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSettings>
 #include <QStringList>
 #include <QtEndian>
@@ -291,6 +292,17 @@ QString FileVersion(const QString &path)
         if (const auto metadata = PackageMetadata(elf, region))
             return VersionFromMetadata(*metadata);
     }
+    return {};
+}
+
+QString StartDetached(const QString &path)
+{
+    // Qt starts it in a session of its own, so it survives the SIGKILL that ends us.
+    QProcess process;
+    process.setProgram(path);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return process.errorString();
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include "OrvixError.h"
 
+#include <QDir>
+
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -11,6 +13,7 @@
 #endif
 #include <windows.h>
 
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #ifdef _MSC_VER
@@ -111,6 +114,20 @@ bool TerminateProcess(int64_t pid)
     if (!process)
         return false;
     return ::TerminateProcess(process.get(), 0) != FALSE;
+}
+
+QString StartDetached(const QString &path)
+{
+    std::wstring file = QDir::toNativeSeparators(path).toStdWString();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info))
+        return QString::fromStdWString(std::to_wstring(GetLastError()));
+    return {};
 }
 
 QString FileVersion(const QString &path)

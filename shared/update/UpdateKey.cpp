@@ -1,0 +1,37 @@
+#include "update/UpdateKey.h"
+
+#include "db/ConnectionSettings.h"
+#include "update/UpdateSignature.h"
+
+#include <QSettings>
+
+namespace UpdateKey {
+
+Config Load(const QString &file, const QProcessEnvironment &env)
+{
+    const QString variable = QStringLiteral("ORVIX_UPDATE_PUBLIC_KEY");
+    QString text;
+    QString source;
+    if (env.contains(variable)) {
+        text = env.value(variable);
+        source = variable;
+    } else {
+        const QSettings ini(file, QSettings::IniFormat);
+        text = ini.value(QStringLiteral("update/public_key")).toString();
+        source = file + QStringLiteral(" [update] public_key");
+    }
+    Config config;
+    if (text.trimmed().isEmpty())
+        return config;
+    config.publicKey = UpdateSignature::KeyFromText(text, UpdateSignature::PublicKeyBytes);
+    if (config.publicKey.isEmpty())
+        config.problem = QStringLiteral("%1 is not the Base64 text of a 32-byte key").arg(source);
+    return config;
+}
+
+Config Load()
+{
+    return Load(ConnectionSettings::defaultFile());
+}
+
+} // namespace UpdateKey

@@ -1,0 +1,15 @@
+#pragma once
+// What the user reads when an update is not installed.
+#include "update/UpdateSignature.h"
+
+#include <QString>
+
+namespace UpdateMessages {
+
+QString ForCheck(UpdateSignature::Check check, const QString &signedVersion,
+                 const QString &serverVersion);
+QString FetchFailed(const QString &reason);
+QString WriteFailed(const QString &path, const QString &reason);
+QString StartFailed(const QString &path, const QString &reason);
+
+} // namespace UpdateMessages

@@ -1,0 +1,185 @@
+// The whole update with real programs and packages: version 1.0.0.1 of a program runs in
+// a folder of its own, a signed 1.0.0.2 package is on the server; the program fetches,
+// checks, writes and starts the package and ends; the package installs and starts the
+// new version, which then reads 1.0.0.2 from its file. The desk client shows its dialog;
+// the chair's way (no dialog) is run by a small program of file kind 2.
+//
+// Each run gets a process-ID namespace of its own: the hand-over ends every process of
+// the program's name, and here it must see only the test's own.
+#include "DataModuleHelpers.h"
+#include "platform/Platform.h"
+#include "tst_update_fixture.h"
+#include "update/UpdateSignature.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kOldVersion = QStringLiteral("1.0.0.1");
+const QString kNewVersion = QStringLiteral(NEXT_VERSION);
+
+QStringList Namespaced(const QString &program)
+{
+    // PID 1 of the namespace is a shell that waits, so that the program, the package and
+    // the new version may each end or be orphaned without ending the namespace.
+    return {
+        "--pid", "--fork", "--mount-proc", "--kill-child", "sh", "-c", "\"$0\" & exec sleep 600",
+        program};
+}
+
+int RunningCopies(const QString &path)
+{
+    int count = 0;
+    for (const platform::ProcessEntry &entry : platform::ProcessSnapshot())
+        count += entry.exeName == path ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestUpdateEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void programUpdatesItself_data();
+    void programUpdatesItself();
+
+private:
+    QByteArray PublishSigned(int kind, const QString &package);
+
+    QTemporaryDir m_keys;
+    QString m_publicKey;
+    std::unique_ptr<QProcess> m_run;
+};
+
+void TestUpdateEndToEnd::initTestCase()
+{
+    REQUIRE_TEST_DATABASE();
+    QProcess probe;
+    probe.start("unshare", Namespaced("true"));
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+        QSKIP("no process-ID namespaces here (unshare --pid needs root)");
+    QProcess keygen;
+    keygen.start(PUBLISH_TOOL_PATH, {"keygen", m_keys.filePath("keys")});
+    QVERIFY(keygen.waitForFinished(20000));
+    QCOMPARE(keygen.exitCode(), 0);
+    m_publicKey = QString::fromLatin1(keygen.readAllStandardOutput()).trimmed();
+    UpdateRows::RemoveTestRows();
+}
+
+void TestUpdateEndToEnd::cleanup()
+{
+    if (m_run) {
+        m_run->kill(); // unshare ignores SIGTERM; its end ends the whole namespace
+        m_run->waitForFinished(10000);
+        m_run.reset();
+    }
+    if (TestDatabase::configured())
+        UpdateRows::RemoveTestRows();
+}
+
+QByteArray TestUpdateEndToEnd::PublishSigned(int kind, const QString &package)
+{
+    QProcess publish;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVIX_DB_USER", qEnvironmentVariable("ISC_USER"));
+    env.insert("ORVIX_DB_PASSWORD", qEnvironmentVariable("ISC_PASSWORD"));
+    publish.setProcessEnvironment(env);
+    publish.start(PUBLISH_TOOL_PATH,
+                  {"publish", "--kind", QString::number(kind), "--version", kNewVersion,
+                   "--secret-key", m_keys.filePath("keys/update-secret.key"), package});
+    publish.waitForFinished(60000);
+    return publish.exitCode() == 0 ? QByteArray() : publish.readAllStandardError();
+}
+
+void TestUpdateEndToEnd::programUpdatesItself_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("said");
+
+    QTest::newRow("desk client") << QStringLiteral(CLIENT_PATH) << QStringLiteral(CLIENT_PACKAGE)
+                                 << 1
+                                 << QStringList{"update due: 1.0.0.1 -> " + kNewVersion,
+                                                "update dialog shown", "package verified",
+                                                "package started"};
+    QTest::newRow("chair way") << QStringLiteral(FIXTURE_PATH) << QStringLiteral(FIXTURE_PACKAGE)
+                               << 2
+                               << QStringList{"package verified",
+                                              "업데이트 파일 다운로드가 완료되었습니다",
+                                              "package started"};
+}
+
+void TestUpdateEndToEnd::programUpdatesItself()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, package);
+    QFETCH(int, kind);
+    QFETCH(QStringList, said);
+
+    QTemporaryDir folderDir;
+    const QString folder = QDir(folderDir.path()).canonicalPath();
+    const QString name = QFileInfo(program).fileName();
+    const QString installed = folder + '/' + name;
+    QVERIFY(QFile::copy(program, installed));
+    QCOMPARE(GetFileVersionStr(installed), kOldVersion);
+    // The user's settings beside the program stay as they are.
+    const QByteArray settings = "[Call Setting]\r\nUseCaller=0\r\n";
+    QFile settingsFile(folder + "/Setting.ini");
+    QVERIFY(settingsFile.open(QIODevice::WriteOnly));
+    settingsFile.write(settings);
+    settingsFile.close();
+
+    const QByteArray publishError = PublishSigned(kind, package);
+    QVERIFY2(publishError.isEmpty(), publishError.constData());
+    const int logInsBefore =
+        TestDatabase::scalar("SELECT COUNT(*) FROM LOGIN_HISTORY WHERE MEMBER_ID = 1").toInt();
+
+    m_run = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORVIX_UPDATE_PUBLIC_KEY", m_publicKey);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
+    m_run->setProcessEnvironment(env);
+    m_run->setWorkingDirectory(folder);
+    m_run->setProcessChannelMode(QProcess::MergedChannels);
+    m_run->start("unshare", Namespaced(installed));
+    QVERIFY(m_run->waitForStarted(10000));
+
+    // The new version runs from the folder, and nothing else does.
+    QTRY_VERIFY2_WITH_TIMEOUT(GetFileVersionStr(installed) == kNewVersion &&
+                                  RunningCopies(installed) == 1,
+                              qPrintable(QString::fromUtf8(m_run->readAll())), 120000);
+    const QString output = QString::fromUtf8(m_run->readAll());
+    for (const QString &line : said)
+        QVERIFY2(output.contains(line), qPrintable(line + " not in:\n" + output));
+    QVERIFY(QFileInfo(folder + "/version_update.exe").isExecutable());
+    QVERIFY(settingsFile.open(QIODevice::ReadOnly));
+    QCOMPARE(settingsFile.readAll(), settings);
+    QFile log(folder + "/version_update.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY2(
+        log.readAll().contains(QStringLiteral("started %1 %2").arg(name, kNewVersion).toUtf8()),
+        "the package did not report starting the new version");
+    if (kind == 1) {
+        // The old version skipped its log-in; the new one found nothing to update and
+        // logged in.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            TestDatabase::scalar("SELECT COUNT(*) FROM LOGIN_HISTORY WHERE MEMBER_ID = 1").toInt(),
+            logInsBefore + 1, 30000);
+    }
+    m_run->kill();
+    QVERIFY(m_run->waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(RunningCopies(installed), 0, 10000);
+}
+
+QTEST_GUILESS_MAIN(TestUpdateEndToEnd)
+#include "tst_update_e2e.moc"
