@@ -27,6 +27,7 @@ function(orvix_makeself_package target)
     set(P_LABEL "${P_PROGRAM} ${version}")
   endif()
   get_filename_component(script_name ${P_SCRIPT} NAME)
+  get_filename_component(output_dir ${P_OUTPUT} DIRECTORY)
   set(stage ${CMAKE_CURRENT_BINARY_DIR}/${target}.stage)
   set(conf ${CMAKE_CURRENT_BINARY_DIR}/${target}.conf)
   file(GENERATE OUTPUT ${conf} CONTENT "PROGRAM=${P_PROGRAM_NAME}\nVERSION=${version}\n")
@@ -40,8 +41,8 @@ function(orvix_makeself_package target)
   endforeach()
   add_custom_command(
     OUTPUT ${P_OUTPUT}
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${P_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage} ${output_dir}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${P_PROGRAM}> ${stage}/${P_PROGRAM_NAME}
     ${strip}
     COMMAND ${CMAKE_COMMAND} -E copy ${P_SCRIPT} ${stage}/${script_name}
@@ -50,6 +51,8 @@ function(orvix_makeself_package target)
     # --nox11: started without a terminal it must not look for an xterm to run in.
     COMMAND ${MAKESELF_EXECUTABLE} --quiet --nox11 ${stage} ${P_OUTPUT} ${P_LABEL}
             ./${script_name}
+    # makeself may end well without having written the archive.
+    COMMAND ${CMAKE_COMMAND} -E md5sum ${P_OUTPUT}
     DEPENDS ${P_PROGRAM} ${P_SCRIPT} ${conf} ${P_FILES}
     COMMENT "Packaging ${P_OUTPUT}"
     VERBATIM)

@@ -63,7 +63,7 @@ void TestUpdateEndToEnd::initTestCase()
 {
     REQUIRE_TEST_DATABASE();
     QProcess probe;
-    probe.start("unshare", Namespaced("true"));
+    probe.start("unshare", {"--pid", "--fork", "--mount-proc", "--kill-child", "true"});
     if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
         QSKIP("no process-ID namespaces here (unshare --pid needs root)");
     QProcess keygen;
@@ -148,27 +148,36 @@ void TestUpdateEndToEnd::programUpdatesItself()
     env.insert("ORVIX_UPDATE_PUBLIC_KEY", m_publicKey);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
+    // makeself names its folder after the process ID under /bin/sh, and IDs in a fresh
+    // namespace repeat from run to run.
+    QVERIFY(QDir(folderDir.path()).mkdir("tmp"));
+    env.insert("TMPDIR", folderDir.path() + "/tmp");
     m_run->setProcessEnvironment(env);
     m_run->setWorkingDirectory(folder);
     m_run->setProcessChannelMode(QProcess::MergedChannels);
+    QString output;
+    connect(m_run.get(), &QProcess::readyRead, this,
+            [&] { output += QString::fromUtf8(m_run->readAll()); });
     m_run->start("unshare", Namespaced(installed));
     QVERIFY(m_run->waitForStarted(10000));
 
     // The new version runs from the folder, and nothing else does.
     QTRY_VERIFY2_WITH_TIMEOUT(GetFileVersionStr(installed) == kNewVersion &&
                                   RunningCopies(installed) == 1,
-                              qPrintable(QString::fromUtf8(m_run->readAll())), 120000);
-    const QString output = QString::fromUtf8(m_run->readAll());
+                              qPrintable(output), 120000);
     for (const QString &line : said)
         QVERIFY2(output.contains(line), qPrintable(line + " not in:\n" + output));
     QVERIFY(QFileInfo(folder + "/version_update.exe").isExecutable());
     QVERIFY(settingsFile.open(QIODevice::ReadOnly));
     QCOMPARE(settingsFile.readAll(), settings);
-    QFile log(folder + "/version_update.log");
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY2(
-        log.readAll().contains(QStringLiteral("started %1 %2").arg(name, kNewVersion).toUtf8()),
-        "the package did not report starting the new version");
+    // The package notes the start right after it: the new version may be quicker.
+    const auto logged = [&] {
+        QFile log(folder + "/version_update.log");
+        return log.open(QIODevice::ReadOnly) &&
+               log.readAll().contains(
+                   QStringLiteral("started %1 %2").arg(name, kNewVersion).toUtf8());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logged(), 10000);
     if (kind == 1) {
         // The old version skipped its log-in; the new one found nothing to update and
         // logged in.
