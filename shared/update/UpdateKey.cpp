@@ -1,9 +1,10 @@
 #include "update/UpdateKey.h"
 
 #include "db/ConnectionSettings.h"
+#include "db/IniSection.h"
 #include "update/UpdateSignature.h"
 
-#include <QSettings>
+#include <QFile>
 
 namespace UpdateKey {
 
@@ -16,8 +17,13 @@ Config Load(const QString &file, const QProcessEnvironment &env)
         text = env.value(variable);
         source = variable;
     } else {
-        const QSettings ini(file, QSettings::IniFormat);
-        text = ini.value(QStringLiteral("update/public_key")).toString();
+        // Read like the rest of the file: literally. A missing or unreadable file holds
+        // no key; the connection's own reading reports such a file.
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            if (const auto section = IniSection::parse(f.readAll(), QStringLiteral("update")))
+                text = section->value(QStringLiteral("public_key"));
+        }
         source = file + QStringLiteral(" [update] public_key");
     }
     Config config;
