@@ -55,7 +55,7 @@ for file in "$here"/* "$here"/.[!.]*; do
     case $name in
     package.conf | "$script_name") continue ;;
     esac
-    lower=$(printf '%s' "$name" | tr 'A-Z' 'a-z')
+    lower=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]')
     case $lower in
     setting.ini | orvix-db.ini) continue ;; # the user's own settings stay
     esac

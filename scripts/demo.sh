@@ -84,9 +84,8 @@ fi
 
 if [ "$publish_update" -eq 1 ]; then
   cmake --build "$BUILD_DIR" --target OrvixClient_next-package >/dev/null
-  package=$(ls -t "$BUILD_DIR"/packages/next/OrvixClient-*.run | head -n 1)
-  version=$(basename "$package" .run)
-  version=${version#OrvixClient-}
+  version=$(sed -n 's/^ORVIX_NEXT_VERSION:STRING=//p' "$BUILD_DIR/CMakeCache.txt")
+  package=$BUILD_DIR/packages/next/OrvixClient-$version.run
   # shellcheck disable=SC1091
   source /etc/firebird/3.0/SYSDBA.password
   # Storing update rows is the administrator's right, never the clinic PC's.
