@@ -3,13 +3,13 @@
 // identity, its contents, groups and assignment on the test server, short media files
 // made for the run, and a player that only notes what it is asked to do.
 #include "ErrorDisplay.h"
+#include "FakeContentPlayer.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "TestMedia.h"
 #include "UDataModule.h"
-#include "content/ContentPlayer.h"
 
 #include <QDir>
 #include <QProcess>
@@ -19,6 +19,8 @@
 #include <memory>
 
 namespace ContentFixture {
+
+using TestContent::FakePlayer;
 
 inline const int kClinic = 9401;
 inline const int kOtherClinic = 9402;
@@ -105,31 +107,5 @@ inline void ClearHistory()
 }
 
 using TestMedia::MakeClip;
-
-// Notes every call; plays nothing.
-class FakePlayer : public IContentPlayer
-{
-public:
-    void PlaylistStop() override { calls << "stop"; }
-    void PlaylistClear() override { calls << "clear"; }
-    int PlaylistAdd(const QString &address) override
-    {
-        calls << "add " + address;
-        added << address;
-        return 0;
-    }
-    void PlaylistPlayItem(int index) override
-    {
-        calls << QStringLiteral("play %1").arg(index);
-        if (failPlay)
-            throw OrvixError("cannot play");
-    }
-    QString MediaTitle() const override { return title; }
-
-    QStringList calls;
-    QStringList added;
-    QString title = "clip";
-    bool failPlay = false;
-};
 
 } // namespace ContentFixture

@@ -1,13 +1,13 @@
 // The content loop with the real server and real libVLC playing short files made for the
 // run: the order of the loop and its history rows, a single item, an assignment changed
 // while an item plays, a timed item that cuts in, and an address that cannot be played.
-#include "media/TVLCPlugin2.h"
-#include "db/TUniAlerter.h"
 #include "content/TContentPlaylist.h"
 #include "content/TContentSchedule.h"
 #include "content/TDataCursor.h"
 #include "content/TPlayHistoryWriter.h"
+#include "db/TUniAlerter.h"
 #include "display/TVlcContentPlayer.h"
+#include "media/TVLCPlugin2.h"
 #include "tst_content_fixture.h"
 
 #include <QApplication>
@@ -191,8 +191,8 @@ private slots:
         alerter.Start();
         QSignalSpy ends(m_vlc.get(), &TVLCPlugin2::MediaPlayerEndReached);
         show();
-        QTest::qWait(300);
-        Assign({C, Long, D}); // Long keeps its row
+        QTRY_VERIFY_WITH_TIMEOUT(m_playlist->V_LENGTH > 0, 5000); // Long plays
+        Assign({C, Long, D});                                     // Long keeps its row
         QTRY_VERIFY_WITH_TIMEOUT(events.size() > 0, 5000);
         QCOMPARE(ends.size(), 0);
         QCOMPARE(played(), QList<int>({Long})); // not interrupted
@@ -218,7 +218,7 @@ private slots:
         schedule.SetClock([&now] { return now; });
         show();
         schedule.LoadSchedule();
-        QTest::qWait(500);
+        QTRY_VERIFY_WITH_TIMEOUT(m_playlist->V_LENGTH > 0, 5000); // Long plays
         now = QDateTime(today, QTime(9, 5));
         schedule.TimerSchedulerTimer();
         QTRY_VERIFY_WITH_TIMEOUT(played().size() >= 3, 10000);
@@ -243,11 +243,11 @@ private slots:
     {
         Assign({X});
         show();
-        QTest::qWait(2500);
         // One start, then one every slow pause (1 s here): no spinning.
-        QVERIFY2(played().size() >= 2 && played().size() <= 4,
-                 qPrintable(QString::number(played().size())));
+        QTRY_VERIFY_WITH_TIMEOUT(played().size() >= 2, 5000);
         QCOMPARE(m_playlist->RetryInterval(), 1000);
+        const qint64 pause = m_player->addedAt[1] - m_player->addedAt[0];
+        QVERIFY2(pause >= 900, qPrintable(QString::number(pause)));
     }
 };
 

@@ -1,15 +1,15 @@
-// The TV display's content loop against the real server, with a player that only notes
-// what it is asked: the order of the loop, the history rows, the end guard, the reloads
-// that return to the remembered rows, an empty assignment, failing items.
-#include "db/TUniAlerter.h"
+// The TV display's content loop on the clinic's rows in memory, with a player that only
+// notes what it is asked: the order of the loop, the history rows, the end guard, the
+// reloads that return to the remembered rows, an empty assignment, failing items.
+#include "MemContentFixture.h"
 #include "content/TContentPlaylist.h"
 #include "content/TDataCursor.h"
 #include "content/TPlayHistoryWriter.h"
-#include "tst_content_fixture.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
-using namespace ContentFixture;
+using namespace MemContent;
 
 namespace {
 
@@ -43,8 +43,7 @@ class TestContentPlaylist : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_config;
-    std::unique_ptr<TDataModule1> m_module;
+    Clinic m_db;
     QStringList m_messages;
     std::unique_ptr<FakePlayer> m_player;
     std::unique_ptr<TPlayHistoryWriter> m_history;
@@ -84,40 +83,33 @@ class TestContentPlaylist : public QObject
 private slots:
     void initTestCase()
     {
-        REQUIRE_TEST_DATABASE();
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
-        CreateClinics(m_config.path());
         for (int n : {A, B, C, D, g1, g2, g3})
-            AddItem(n, urlOf(n));
-        AddGroup(G, {g1, g2});
-        AddGroup(E, {});
-        AddGroup(E2, {});
-        m_module = CreateDataModule();
-        QCOMPARE(gMemberId, kClinic);
+            m_db.AddItem(n, urlOf(n));
+        m_db.AddGroup(G, {g1, g2});
+        m_db.AddGroup(E, {});
+        m_db.AddGroup(E2, {});
     }
 
     void cleanupTestCase()
     {
         m_playlist.reset();
         m_history.reset();
-        m_module.reset();
-        if (TestDatabase::configured())
-            DropClinics();
     }
 
     void init()
     {
-        Assign({});
-        ClearHistory();
+        m_db.Assign({});
+        m_db.ClearHistory();
         m_messages.clear();
         // A fresh window each time; the data module's lists are shared, as in the program.
         m_player = std::make_unique<FakePlayer>();
-        m_history = std::make_unique<TPlayHistoryWriter>(m_module->CONTENT_PLAY_HISTORY_INS,
-                                                         m_module->UniConnection1);
-        m_playlist = std::make_unique<TContentPlaylist>(m_module->CONTENTS_ASSIGNED_SEL,
-                                                        m_module->SELECT_CONTENTS_BY_GROUP,
+        m_history = std::make_unique<TPlayHistoryWriter>(m_db.CONTENT_PLAY_HISTORY_INS,
+                                                         m_db.ServerUnreachable());
+        m_playlist = std::make_unique<TContentPlaylist>(m_db.CONTENTS_ASSIGNED_SEL,
+                                                        m_db.SELECT_CONTENTS_BY_GROUP,
                                                         m_history.get(), m_player.get());
-        m_playlist->SetMemberId(gMemberId);
+        m_playlist->SetMemberId(kClinic);
         m_playlist->SetRetryPauses(20, 200);
     }
 
@@ -146,18 +138,19 @@ private slots:
         QFETCH(int, starts);
         QFETCH(QList<int>, expected);
 
-        Assign(assigned);
+        m_db.Assign(assigned);
         show();
         for (int i = 1; i < starts; ++i)
             finishItem();
         QCOMPARE(played(), expected);
-        QCOMPARE(HistoryContentIds(), ids(expected)); // one row per start, group items by BASE_ID
+        QCOMPARE(m_db.HistoryContentIds(),
+                 ids(expected)); // one row per start, group items by BASE_ID
         QCOMPARE(m_messages, QStringList());
     }
 
     void startGoesThroughThePlayer()
     {
-        Assign({A});
+        m_db.Assign({A});
         show();
         QCOMPARE(m_player->calls, QStringList({"stop", "clear", "add " + urlOf(A), "play 0"}));
         QCOMPARE(m_playlist->CURRENT_MEDIA_ID, ContentId(A));
@@ -168,13 +161,10 @@ private slots:
     {
         const QDateTime at(QDate(2024, 3, 4), QTime(9, 5, 7));
         m_playlist->SetClock([at] { return at; });
-        Assign({A});
+        m_db.Assign({A});
         show();
-        QCOMPARE(TestDatabase::scalar("SELECT PLAY_DATE FROM CONTENT_PLAY_HISTORY "
-                                      "WHERE MEMBER_ID = ?",
-                                      {kClinic})
-                     .toDateTime(),
-                 at);
+        QCOMPARE(m_db.History(kClinic).size(), 1);
+        QCOMPARE(m_db.History(kClinic).first().playDate, at);
     }
 
     void nothingAssigned_data()
@@ -187,40 +177,32 @@ private slots:
     void nothingAssigned()
     {
         QFETCH(QList<int>, assigned);
-        Assign(assigned);
+        m_db.Assign(assigned);
         show();
-        QCOMPARE(m_player->added, QStringList());    // nothing asked of the player
-        QCOMPARE(HistoryContentIds(), QList<int>()); // no proof of play for nothing
+        QCOMPARE(m_player->added, QStringList());         // nothing asked of the player
+        QCOMPARE(m_db.HistoryContentIds(), QList<int>()); // no proof of play for nothing
         QVERIFY(m_playlist->WaitingForContent());
         QCOMPARE(m_messages, QStringList());
 
         // The assignment event brings content: playback starts with its first row.
-        TUniAlerter alerter(m_module->UniConnection1, {"CONTENTS_ASSIGN_AIUD0"});
-        connect(&alerter, &TUniAlerter::Event, m_playlist.get(),
-                &TContentPlaylist::UniAlerterPlaylistEvent);
-        alerter.Start();
-        Assign(assigned + QList<int>{G, B});
-        QTRY_COMPARE_WITH_TIMEOUT(played(), QList<int>({g1}), 5000);
+        m_db.Assign(assigned + QList<int>{G, B});
+        m_playlist->UniAlerterPlaylistEvent();
+        QCOMPARE(played(), QList<int>({g1}));
         QVERIFY(!m_playlist->WaitingForContent());
         finishItem();
         QCOMPARE(played(), QList<int>({g1, g2}));
-        QCOMPARE(HistoryContentIds(), ids({g1, g2}));
+        QCOMPARE(m_db.HistoryContentIds(), ids({g1, g2}));
     }
 
     void emptyGroupGetsItems()
     {
-        Assign({E});
+        m_db.Assign({E});
         show();
         QVERIFY(m_playlist->WaitingForContent());
-        TUniAlerter alerter(m_module->UniConnection1, {"CONTENTS_AIUD0"});
-        connect(&alerter, &TUniAlerter::Event, m_playlist.get(),
-                &TContentPlaylist::UniAlerterContentsEvent);
-        alerter.Start();
-        TestDatabase::exec("INSERT INTO CONTENTS_GROUP_ITEM (ID, GROUP_ID, IDX, CONTENT_ID) "
-                           "VALUES (?, ?, 1, ?)",
-                           {ContentId(E) * 10, ContentId(E), ContentId(C)});
-        QTRY_COMPARE_WITH_TIMEOUT(played(), QList<int>({C}), 5000);
-        TestDatabase::exec("DELETE FROM CONTENTS_GROUP_ITEM WHERE GROUP_ID = ?", {ContentId(E)});
+        m_db.AddGroupItem(ContentId(E) * 10, ContentId(E), 1, ContentId(C));
+        m_playlist->UniAlerterContentsEvent();
+        QCOMPARE(played(), QList<int>({C}));
+        m_db.RemoveGroupItem(ContentId(E) * 10);
     }
 
     void endGuard_data()
@@ -242,17 +224,17 @@ private slots:
         QFETCH(int, vout);
         QFETCH(bool, advances);
 
-        Assign({A, B});
+        m_db.Assign({A, B});
         show();
         finishItem(length, vout);
         QCOMPARE(played(), advances ? QList<int>({A, B}) : QList<int>({A}));
-        QCOMPARE(HistoryContentIds().size(), advances ? 2 : 1);
+        QCOMPARE(m_db.HistoryContentIds().size(), advances ? 2 : 1);
     }
 
     void lastReportedValuesCount()
     {
         // Nothing resets them when an item starts: the guard looks at the last reports.
-        Assign({A, B});
+        m_db.Assign({A, B});
         show();
         finishItem(1000, 0);
         QCOMPARE(played(), QList<int>({A}));
@@ -263,19 +245,14 @@ private slots:
 
     void assignmentReloadReturnsToRememberedRows()
     {
-        Assign({A, G, B});
-        TUniAlerter alerter(m_module->UniConnection1, {"CONTENTS_ASSIGN_AIUD0"});
-        QSignalSpy events(&alerter, &TUniAlerter::Event);
-        connect(&alerter, &TUniAlerter::Event, m_playlist.get(),
-                &TContentPlaylist::UniAlerterPlaylistEvent);
-        alerter.Start();
+        m_db.Assign({A, G, B});
         show();
         finishItem();
         finishItem(); // g2 plays
         const QStringList callsBefore = m_player->calls;
 
-        Assign({C, G, D, B}); // G keeps its row, B gets a new place
-        QTRY_VERIFY_WITH_TIMEOUT(events.size() > 0, 5000);
+        m_db.Assign({C, G, D, B}); // G keeps its row, B gets a new place
+        m_playlist->UniAlerterPlaylistEvent();
         QCOMPARE(m_player->calls, callsBefore); // the playing item is not touched
         QCOMPARE(m_playlist->gridPlaylist->AsInteger("ID"), AssignRowId(G));
         QCOMPARE(m_playlist->gridContents->AsInteger("ID"), ContentId(G) * 10 + 1);
@@ -286,31 +263,24 @@ private slots:
 
     void contentsReloadKeepsTheGroupItem()
     {
-        Assign({G, A});
-        TUniAlerter alerter(m_module->UniConnection1, {"CONTENTS_AIUD0"});
-        QSignalSpy events(&alerter, &TUniAlerter::Event);
-        connect(&alerter, &TUniAlerter::Event, m_playlist.get(),
-                &TContentPlaylist::UniAlerterContentsEvent);
-        alerter.Start();
+        m_db.Assign({G, A});
         show();
         finishItem(); // g2 plays
-        TestDatabase::exec("INSERT INTO CONTENTS_GROUP_ITEM (ID, GROUP_ID, IDX, CONTENT_ID) "
-                           "VALUES (?, ?, 3, ?)",
-                           {ContentId(G) * 10 + 2, ContentId(G), ContentId(g3)});
-        QTRY_VERIFY_WITH_TIMEOUT(events.size() > 0, 5000);
+        m_db.AddGroupItem(ContentId(G) * 10 + 2, ContentId(G), 3, ContentId(g3));
+        m_playlist->UniAlerterContentsEvent();
         QCOMPARE(m_playlist->gridContents->AsInteger("ID"), ContentId(G) * 10 + 1);
         finishItem();
         finishItem();
-        TestDatabase::exec("DELETE FROM CONTENTS_GROUP_ITEM WHERE ID = ?", {ContentId(G) * 10 + 2});
+        m_db.RemoveGroupItem(ContentId(G) * 10 + 2);
         QCOMPARE(played(), QList<int>({g1, g2, g3, A}));
     }
 
     void removedRowLeavesTheRefreshedPlace()
     {
-        Assign({A, B, C});
+        m_db.Assign({A, B, C});
         show();
         finishItem(); // B plays
-        Assign({A, C});
+        m_db.Assign({A, C});
         m_playlist->UniAlerterPlaylistEvent();
         finishItem();
         QCOMPARE(played().last(), C); // B's row is gone: the list starts again at A, then C
@@ -319,11 +289,11 @@ private slots:
     void deskClientRefreshFirst()
     {
         // The desk client re-reads the same list on the same event, before the display.
-        Assign({A, B, C});
+        m_db.Assign({A, B, C});
         show();
         finishItem(); // B plays
-        Assign({D, A, B, C});
-        m_module->CONTENTS_ASSIGNED_SEL->Refresh();
+        m_db.Assign({D, A, B, C});
+        m_db.CONTENTS_ASSIGNED_SEL->Refresh();
         m_playlist->UniAlerterPlaylistEvent();
         finishItem();
         QCOMPARE(played(), QList<int>({A, B, C}));
@@ -361,11 +331,11 @@ private slots:
     void refusedHistoryRowIsReported()
     {
         // A failure other than an unreachable server: shown, and the player stays stopped.
-        Assign({A});
+        m_db.Assign({A});
         m_playlist->LoadPlaylist();
-        m_playlist->SetMemberId(9403); // no such clinic: the server refuses the row
+        m_playlist->SetMemberId(kNoClinic); // the server refuses the row
         m_playlist->PlayCurrentMedia();
-        m_playlist->SetMemberId(gMemberId);
+        m_playlist->SetMemberId(kClinic);
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_player->calls, QStringList({"stop", "clear"}));
         QCOMPARE(m_history->PendingCount(), 0); // not kept: it would be refused again
@@ -376,17 +346,17 @@ private slots:
 
     void playerFailureIsReported()
     {
-        Assign({A, B});
+        m_db.Assign({A, B});
         m_player->failPlay = true;
         show();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first(), QString("cannot play"));
-        QCOMPARE(HistoryContentIds(), ids({A}));
+        QCOMPARE(m_db.HistoryContentIds(), ids({A}));
     }
 
     void failedItemsGoOn()
     {
-        Assign({A, G, B});
+        m_db.Assign({A, G, B});
         show();
         m_playlist->VLCPlugin21MediaPlayerEncounteredError();
         QVERIFY(m_playlist->RetryPending());
@@ -402,7 +372,7 @@ private slots:
         m_playlist->VLCPlugin21MediaPlayerEncounteredError(); // A failed again: a whole lap
         QCOMPARE(m_playlist->RetryInterval(), 200);
         QTRY_COMPARE_WITH_TIMEOUT(played().size(), 6, 2000);
-        QCOMPARE(HistoryContentIds().size(), 6); // every start that reached the player
+        QCOMPARE(m_db.HistoryContentIds().size(), 6); // every start that reached the player
         // An item that plays to its end ends the run of failures.
         finishItem();
         m_playlist->VLCPlugin21MediaPlayerEncounteredError();
@@ -411,7 +381,7 @@ private slots:
 
     void oneFailingItemSlowsDownAtOnce()
     {
-        Assign({A});
+        m_db.Assign({A});
         show();
         m_playlist->VLCPlugin21MediaPlayerEncounteredError();
         QCOMPARE(m_playlist->RetryInterval(), 200);
@@ -419,12 +389,15 @@ private slots:
 
     void newStartCancelsTheRetry()
     {
-        Assign({A, B});
+        m_db.Assign({A, B});
         show();
         m_playlist->VLCPlugin21MediaPlayerEncounteredError();
+        // A timer of the retry's pause started after it fires after it would have.
+        bool pauseOver = false;
+        QTimer::singleShot(m_playlist->RetryInterval(), this, [&pauseOver] { pauseOver = true; });
         m_playlist->PlayTimedItem("media/99.mp4");
         QVERIFY(!m_playlist->RetryPending());
-        QTest::qWait(60);
+        QTRY_VERIFY(pauseOver);
         QCOMPARE(m_player->added, QStringList({urlOf(A), "media/99.mp4"}));
     }
 };

@@ -1,15 +1,13 @@
-// The TV display's timed items: the minute text, which rows fire and when, today's list
-// from the server with the ISO weekday, its reload, and a timed item inside the loop.
-#include "db/TUniAlerter.h"
+// The TV display's timed items on the clinic's rows in memory: the minute text, which
+// rows fire and when, today's list with the ISO weekday, its reload, and a timed item
+// inside the loop.
+#include "MemContentFixture.h"
 #include "content/TContentPlaylist.h"
 #include "content/TContentSchedule.h"
 #include "content/TDataCursor.h"
 #include "content/TPlayHistoryWriter.h"
-#include "tst_content_fixture.h"
 
-#include <QSignalSpy>
-
-using namespace ContentFixture;
+using namespace MemContent;
 
 namespace {
 
@@ -25,14 +23,13 @@ class TestContentSchedule : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_config;
-    std::unique_ptr<TDataModule1> m_module;
+    Clinic m_db;
     QStringList m_messages;
 
-    // The schedule list as the server would return it, without asking the server.
+    // The schedule list as it was read, without reading it.
     void setRows(const QStringList &times)
     {
-        TStoredProc *proc = m_module->SELECT_SCHEDULE_ASSIGNED;
+        TMemRowSource *proc = m_db.SELECT_SCHEDULE_ASSIGNED;
         QList<QVariantList> rows;
         for (int i = 0; i < times.size(); ++i) {
             QVariantList row(proc->columns().size());
@@ -47,27 +44,23 @@ class TestContentSchedule : public QObject
 
     void addScheduleRow(int day, const QString &time, int content)
     {
-        TestDatabase::exec("INSERT INTO SCHEDULER (MEMBER_ID, S_DAY, C_TIME, C_ID) "
-                           "VALUES (?, ?, ?, ?)",
-                           {kClinic, day, QTime::fromString(time, "HH:mm"), ContentId(content)});
+        m_db.AddSchedule(kClinic, day, QTime::fromString(time, "HH:mm"), ContentId(content));
+    }
+
+    std::unique_ptr<TContentPlaylist> makePlaylist(TPlayHistoryWriter &history, FakePlayer &player)
+    {
+        auto list = std::make_unique<TContentPlaylist>(
+            m_db.CONTENTS_ASSIGNED_SEL, m_db.SELECT_CONTENTS_BY_GROUP, &history, &player);
+        list->SetMemberId(kClinic);
+        return list;
     }
 
 private slots:
     void initTestCase()
     {
-        REQUIRE_TEST_DATABASE();
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
-        CreateClinics(m_config.path());
         for (int n = 1; n <= 9; ++n)
-            AddItem(n, QStringLiteral("media/%1.mp4").arg(n));
-        m_module = CreateDataModule();
-    }
-
-    void cleanupTestCase()
-    {
-        m_module.reset();
-        if (TestDatabase::configured())
-            DropClinics();
+            m_db.AddItem(n, QStringLiteral("media/%1.mp4").arg(n));
     }
 
     void minuteText_data()
@@ -89,8 +82,8 @@ private slots:
 
     void timerRunsFromCreation()
     {
-        TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED, {});
-        schedule.SetMemberId(gMemberId);
+        TContentSchedule schedule(m_db.SELECT_SCHEDULE_ASSIGNED, {});
+        schedule.SetMemberId(kClinic);
         QVERIFY(schedule.TimerScheduler->isActive());
         QCOMPARE(schedule.TimerScheduler->interval(), 1000);
         QCOMPARE(schedule.edtTimerValue(), QString("00:00"));
@@ -132,9 +125,9 @@ private slots:
 
         QStringList played;
         QDateTime now;
-        TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
+        TContentSchedule schedule(m_db.SELECT_SCHEDULE_ASSIGNED,
                                   [&played](const QString &url) { played << url; });
-        schedule.SetMemberId(gMemberId);
+        schedule.SetMemberId(kClinic);
         schedule.TimerScheduler->stop(); // the test is the clock
         schedule.SetClock([&now] { return now; });
         setRows(times);
@@ -147,62 +140,58 @@ private slots:
 
     void nothingFiresBeforeTheListIsLoaded()
     {
-        m_module->SELECT_SCHEDULE_ASSIGNED->Close();
+        Clinic unread; // its list was never read
+        unread.AddItem(1, "media/1.mp4");
+        unread.AddSchedule(kClinic, 1, QTime(9, 5), ContentId(1));
         QStringList played;
-        TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
+        TContentSchedule schedule(unread.SELECT_SCHEDULE_ASSIGNED,
                                   [&played](const QString &url) { played << url; });
-        schedule.SetMemberId(gMemberId);
+        schedule.SetMemberId(kClinic);
         schedule.SetTimerValue("09:05");
         QCOMPARE(played, QStringList());
     }
 
     void loadUsesTodaysIsoWeekday()
     {
-        TestDatabase::exec("DELETE FROM SCHEDULER WHERE MEMBER_ID = ?", {kClinic});
+        m_db.ClearSchedule(kClinic);
         for (int day = 1; day <= 7; ++day)
             addScheduleRow(day, QStringLiteral("1%1:00").arg(day), day);
         QDateTime now = at("2024-03-10 08:00:00"); // a Sunday
         QStringList played;
-        TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
+        TContentSchedule schedule(m_db.SELECT_SCHEDULE_ASSIGNED,
                                   [&played](const QString &url) { played << url; });
-        schedule.SetMemberId(gMemberId);
+        schedule.SetMemberId(kClinic);
         schedule.TimerScheduler->stop();
         schedule.SetClock([&now] { return now; });
         schedule.LoadSchedule();
-        TStoredProc *proc = m_module->SELECT_SCHEDULE_ASSIGNED;
-        QCOMPARE(proc->param("S_DAY").toInt(), 7);
+        TMemRowSource *proc = m_db.SELECT_SCHEDULE_ASSIGNED;
+        QCOMPARE(proc->inputs().value("S_DAY").toInt(), 7);
         QCOMPARE(proc->recordCount(), 1);
         QCOMPARE(proc->asString("STR_TIME"), QString("17:00"));
 
         // Monday comes; an event reloads Sunday's list, with the row added meanwhile.
         now = at("2024-03-11 08:00:00");
-        TUniAlerter alerter(m_module->UniConnection1, {"SCHEDULER_AIUD0"});
-        QSignalSpy events(&alerter, &TUniAlerter::Event);
-        connect(&alerter, &TUniAlerter::Event, &schedule,
-                &TContentSchedule::UniAlerterSchedulerEvent);
-        alerter.Start();
         addScheduleRow(7, "08:01", 8);
-        QTRY_VERIFY_WITH_TIMEOUT(events.size() > 0, 5000);
-        QCOMPARE(proc->param("S_DAY").toInt(), 7);
+        schedule.UniAlerterSchedulerEvent();
+        QCOMPARE(proc->inputs().value("S_DAY").toInt(), 7);
         QCOMPARE(proc->recordCount(), 2);
         now = at("2024-03-11 08:01:00");
         schedule.TimerSchedulerTimer();
         QCOMPARE(played, QStringList({"media/8.mp4"}));
-        TestDatabase::exec("DELETE FROM SCHEDULER WHERE MEMBER_ID = ?", {kClinic});
+        m_db.ClearSchedule(kClinic);
     }
 
     void timedItemCutsInAndTheLoopGoesOn()
     {
-        Assign({1, 2, 3});
-        ClearHistory();
+        m_db.Assign({1, 2, 3});
+        m_db.ClearHistory();
         FakePlayer player;
-        TPlayHistoryWriter history(m_module->CONTENT_PLAY_HISTORY_INS, m_module->UniConnection1);
-        TContentPlaylist playlist(m_module->CONTENTS_ASSIGNED_SEL,
-                                  m_module->SELECT_CONTENTS_BY_GROUP, &history, &player);
-        playlist.SetMemberId(gMemberId);
-        TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
+        TPlayHistoryWriter history(m_db.CONTENT_PLAY_HISTORY_INS, m_db.ServerUnreachable());
+        const auto list = makePlaylist(history, player);
+        TContentPlaylist &playlist = *list;
+        TContentSchedule schedule(m_db.SELECT_SCHEDULE_ASSIGNED,
                                   [&playlist](const QString &url) { playlist.PlayTimedItem(url); });
-        schedule.SetMemberId(gMemberId);
+        schedule.SetMemberId(kClinic);
         schedule.TimerScheduler->stop();
         setRows({"09:05"});
         auto finish = [&playlist] {
@@ -220,34 +209,32 @@ private slots:
         finish(); // the timed item ends: on with the item after the one cut off
         QCOMPARE(player.added,
                  QStringList({"media/1.mp4", "media/2.mp4", "timed/0.mp4", "media/3.mp4"}));
-        QCOMPARE(HistoryContentIds(),
+        QCOMPARE(m_db.HistoryContentIds(),
                  QList<int>({ContentId(1), ContentId(2), ContentId(2), ContentId(3)}));
     }
 
     void timedItemWithNothingAssignedRecordsNothing()
     {
-        Assign({});
-        ClearHistory();
+        m_db.Assign({});
+        m_db.ClearHistory();
         FakePlayer player;
-        TPlayHistoryWriter history(m_module->CONTENT_PLAY_HISTORY_INS, m_module->UniConnection1);
-        TContentPlaylist playlist(m_module->CONTENTS_ASSIGNED_SEL,
-                                  m_module->SELECT_CONTENTS_BY_GROUP, &history, &player);
-        playlist.SetMemberId(gMemberId);
+        TPlayHistoryWriter history(m_db.CONTENT_PLAY_HISTORY_INS, m_db.ServerUnreachable());
+        const auto list = makePlaylist(history, player);
+        TContentPlaylist &playlist = *list;
         playlist.LoadPlaylist();
         playlist.PlayCurrentMedia();
         playlist.PlayTimedItem("timed/0.mp4");
         QCOMPARE(player.added, QStringList({"timed/0.mp4"})); // it plays all the same
-        QCOMPARE(HistoryContentIds(), QList<int>());
+        QCOMPARE(m_db.HistoryContentIds(), QList<int>());
     }
 
     void timedItemInAListOfOne()
     {
-        Assign({1});
+        m_db.Assign({1});
         FakePlayer player;
-        TPlayHistoryWriter history(m_module->CONTENT_PLAY_HISTORY_INS, m_module->UniConnection1);
-        TContentPlaylist playlist(m_module->CONTENTS_ASSIGNED_SEL,
-                                  m_module->SELECT_CONTENTS_BY_GROUP, &history, &player);
-        playlist.SetMemberId(gMemberId);
+        TPlayHistoryWriter history(m_db.CONTENT_PLAY_HISTORY_INS, m_db.ServerUnreachable());
+        const auto list = makePlaylist(history, player);
+        TContentPlaylist &playlist = *list;
         playlist.LoadPlaylist();
         playlist.PlayCurrentMedia();
         playlist.PlayTimedItem("timed/0.mp4");

@@ -1,15 +1,17 @@
 // The TV display window with its content wired in: the schedule timer from creation, the
 // adverts, the playlist and the schedule loaded at every show, the first item started,
-// the caption and the hidden position text, the banner's picture, the reload events.
-#include "media/TVLCPlugin2.h"
+// the caption and the hidden position text, the banner's picture, the reload events;
+// the banner with pictures that are no pictures, fitting a picture to its area.
+#include "MemClinic.h"
 #include "TestMedia.h"
-#include "db/TUniAlerter.h"
 #include "content/TAdvertRotation.h"
 #include "content/TContentPlaylist.h"
 #include "content/TContentSchedule.h"
 #include "content/TDataCursor.h"
+#include "db/TUniAlerter.h"
 #include "display/TImageEnView.h"
 #include "display/UOrvixPlayer.h"
+#include "media/TVLCPlugin2.h"
 #include "tst_content_fixture.h"
 
 #include <QApplication>
@@ -25,6 +27,17 @@ namespace {
 QByteArray png(const QColor &color)
 {
     return TestMedia::Png(color, {60, 20});
+}
+
+QByteArray picture(const QColor &color, QSize size = {40, 20}, const char *format = "PNG")
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 } // namespace
@@ -126,6 +139,61 @@ private slots:
         m_display->VLCPlugin21->PlaylistStop();
         m_display->hide();
         QCOMPARE(m_messages, QStringList());
+    }
+
+    void bannerPictures_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("PNG") << picture(Qt::red) << true;
+        QTest::newRow("JPEG") << picture(Qt::green, {40, 20}, "JPG") << true;
+        QTest::newRow("BMP") << picture(Qt::blue, {40, 20}, "BMP") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("not a picture") << QByteArray("%PDF-1.4 no picture here") << false;
+        QTest::newRow("cut off PNG") << picture(Qt::red).left(30) << false;
+    }
+
+    void bannerPictures()
+    {
+        // The adverts' rows in memory: only the banner's drawing is looked at here.
+        QFETCH(QByteArray, data);
+        QFETCH(bool, shown);
+
+        MemClinic clinic({kClinic});
+        clinic.AddAdvert(kClinic, 1, data, 1);
+        clinic.AddAdvert(kClinic, 1, picture(Qt::white), 2);
+        TImageEnView banner;
+        banner.resize(400, 143);
+        banner.LoadFromBuffer(picture(Qt::yellow)); // what the banner showed before
+        TAdvertRotation rotation(clinic.ADVERTIZE_ASSIGN_MIX_SEL, clinic.ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(kClinic);
+        connect(&rotation, &TAdvertRotation::ImageLoaded, &banner, &TImageEnView::LoadFromBuffer);
+        rotation.LoadAdverts();
+        QCOMPARE(!banner.Picture().isNull(), shown);
+        // The rotation goes on to the next advert at its time.
+        QVERIFY(rotation.TimerAdver->isActive());
+        rotation.TimerAdverTimer();
+        QCOMPARE(rotation.gridAdv->CurrentRow(), 1);
+        QCOMPARE(banner.Picture().pixelColor(0, 0), QColor(Qt::white));
+    }
+
+    void fitsThePictureToTheArea_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("drawn");
+        QTest::newRow("reduced") << QSize(800, 286) << QRect(0, 0, 400, 143);
+        QTest::newRow("enlarged") << QSize(100, 25) << QRect(0, 21, 400, 100);
+        QTest::newRow("tall") << QSize(100, 200) << QRect(164, 0, 71, 143);
+    }
+
+    void fitsThePictureToTheArea()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, drawn);
+        TImageEnView banner;
+        banner.resize(400, 143);
+        QVERIFY(banner.LoadFromBuffer(::picture(Qt::red, picture)));
+        QCOMPARE(banner.PictureRect(), drawn);
     }
 };
 

@@ -236,7 +236,7 @@ private slots:
         QSqlDatabase admin = TestDatabase::admin();
         QVERIFY(admin.transaction());
         TestDatabase::exec("INSERT INTO RESERVE2 (P_NAME, MEMBER_ID) VALUES ('가', ?)", {kClinic});
-        QTest::qWait(500);
+        QVERIFY(TestDatabase::deliverPostedEvents(module->UniConnection1));
         QCOMPARE(threads.size(), 0); // not before the commit
         QVERIFY(admin.commit());
         QTRY_COMPARE_WITH_TIMEOUT(threads.size(), 1, 5000);
@@ -245,7 +245,7 @@ private slots:
         alerter.Stop();
         QCOMPARE(module->UniConnection1->subscribedEvents().size(), 0);
         TestDatabase::exec("DELETE FROM RESERVE2 WHERE MEMBER_ID = ?", {kClinic});
-        QTest::qWait(500);
+        QVERIFY(TestDatabase::deliverPostedEvents(module->UniConnection1));
         QCOMPARE(threads.size(), 1);
     }
 

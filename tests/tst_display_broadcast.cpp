@@ -1,12 +1,13 @@
 // Broadcast start and stop of the TV display, run once with one monitor and once with two
-// (ORVIX_TEST_MONITORS says which the platform was given).
+// (ORVIX_TEST_MONITORS says which the platform was given); where the display goes for a
+// list of monitors.
 #include "tst_display_fixture.h"
 
-#include "media/TSpeechVoice.h"
 #include "UfmClientMain.h"
 #include "display/Broadcast.h"
 #include "display/TDisplayGrid.h"
 #include "display/UOrvixPlayer.h"
+#include "media/TSpeechVoice.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -69,6 +70,35 @@ private slots:
         m_module.reset();
         if (TestDatabase::configured())
             DropClinics();
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QList<QRect>>("monitors");
+        QTest::addColumn<bool>("borderless");
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<QPoint>("topLeft");
+
+        const QRect left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080);
+        QTest::newRow("one monitor") << QList{left} << false << false << QPoint();
+        QTest::newRow("two, second right") << QList{left, right} << true << true << QPoint(1920, 0);
+        QTest::newRow("two, second left") << QList{right, left} << true << true << QPoint(0, 0);
+        QTest::newRow("three") << QList{left, right, QRect(-1280, 0, 1280, 1024)} << true << true
+                               << QPoint(1920, 0);
+        QTest::newRow("none") << QList<QRect>{} << false << false << QPoint();
+    }
+
+    void placement()
+    {
+        QFETCH(QList<QRect>, monitors);
+        QFETCH(bool, borderless);
+        QFETCH(bool, maximised);
+        QFETCH(QPoint, topLeft);
+
+        const BroadcastPlacement place = PlaceBroadcast(monitors);
+        QCOMPARE(place.borderless, borderless);
+        QCOMPARE(place.maximised, maximised);
+        QCOMPARE(place.topLeft, topLeft);
     }
 
     void stopWhileOffDoesNothing()

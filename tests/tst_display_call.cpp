@@ -1,15 +1,15 @@
 // Patient calls on the TV display against the real server: a call stored at the desk
 // shows in the banner, lowers the video's volume, is spoken and cleared; the banner goes
-// six seconds after the latest call and the volume comes back up.
+// six seconds after the latest call and the volume comes back up; the speech rate.
 #include "content/TPatientCall.h"
 #include "tst_display_fixture.h"
 
-#include "media/TSpeechVoice.h"
-#include "media/TVLCPlugin2.h"
 #include "TWorkerThread.h"
 #include "db/TUniAlerter.h"
-#include "speech/CallSpeech.h"
 #include "display/UOrvixPlayer.h"
+#include "media/TSpeechVoice.h"
+#include "media/TVLCPlugin2.h"
+#include "speech/CallSpeech.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,6 +123,7 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(QString, shown);
 
+        QSignalSpy speak(m_display->PatientCall, &TPatientCall::SpeakRequested);
         if (shown.isEmpty()) {
             // Another clinic's call wakes nothing here: a change of our own list after it
             // is delivered after it, and by then the calls were never read.
@@ -138,7 +139,9 @@ private slots:
             QVERIFY(!m_display->PanelCall->isVisible());
             QCOMPARE(m_display->VLCPlugin21->AudioVolume(), 100);
             QVERIFY(!m_display->TimerCaller->isActive());
-            QTest::qWait(300);
+            // Speech starts only from the handler's request, and none was made.
+            QCOMPARE(speak.size(), 0);
+            QVERIFY(!m_display->BMDThread1->Running());
             QCOMPARE(m_audio->played().size(), 0);
             QCOMPARE(PendingCalls(clinic), int(stored.size())); // not ours to delete
             return;
@@ -233,11 +236,27 @@ private slots:
             voice.SetVoice(QStringLiteral("ko"));
             voice.Speak(QStringLiteral("첫 번째 호출입니다"), TSpeechVoice::SVSFDefault);
             voice.Speak(QStringLiteral("두 번째"), TSpeechVoice::SVSFPurgeBeforeSpeak);
-            QTest::qWait(200);
-        }
+        } // gone while the output still plays
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    void speechRate_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("wordsPerMinute");
+
+        QTest::newRow("normal") << 0 << 175;
+        QTest::newRow("fastest") << 10 << 450; // 525, held at the synthesiser's limit
+        QTest::newRow("fast") << 5 << 303;
+        QTest::newRow("slowest") << -10 << 80;
+    }
+
+    void speechRate()
+    {
+        QFETCH(int, rate);
+        QFETCH(int, wordsPerMinute);
+        QCOMPARE(TSpeechVoice::WordsPerMinute(rate), wordsPerMinute);
+    }
     void bannerCentredOverTheVideo()
     {
         const QRect video = m_display->VLCPlugin21->geometry();

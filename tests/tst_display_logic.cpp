@@ -1,11 +1,10 @@
-// The TV display's logic without windows or server: the banner's time across the tick
-// counter's wrap, the voice choice, the markup escape, the broadcast placement, the
-// one-at-a-time worker and the speech rate.
-#include "media/TSpeechVoice.h"
+// The TV display's logic without windows or server, on the core library alone: the
+// banner's time across the tick counter's wrap, the voice choice, the markup escape and
+// the one-at-a-time worker. The broadcast placement: tst_display_broadcast; the speech
+// rate: tst_display_call.
 #include "TWorkerThread.h"
-#include "display/Broadcast.h"
-#include "speech/CallSpeech.h"
 #include "content/TCallBannerTiming.h"
+#include "speech/CallSpeech.h"
 
 #include <QTest>
 #include <atomic>
@@ -108,35 +107,6 @@ private slots:
         QCOMPARE(EscapeSpeechMarkup(text), markup);
     }
 
-    void placement_data()
-    {
-        QTest::addColumn<QList<QRect>>("monitors");
-        QTest::addColumn<bool>("borderless");
-        QTest::addColumn<bool>("maximised");
-        QTest::addColumn<QPoint>("topLeft");
-
-        const QRect left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080);
-        QTest::newRow("one monitor") << QList{left} << false << false << QPoint();
-        QTest::newRow("two, second right") << QList{left, right} << true << true << QPoint(1920, 0);
-        QTest::newRow("two, second left") << QList{right, left} << true << true << QPoint(0, 0);
-        QTest::newRow("three") << QList{left, right, QRect(-1280, 0, 1280, 1024)} << true << true
-                               << QPoint(1920, 0);
-        QTest::newRow("none") << QList<QRect>{} << false << false << QPoint();
-    }
-
-    void placement()
-    {
-        QFETCH(QList<QRect>, monitors);
-        QFETCH(bool, borderless);
-        QFETCH(bool, maximised);
-        QFETCH(QPoint, topLeft);
-
-        const BroadcastPlacement place = PlaceBroadcast(monitors);
-        QCOMPARE(place.borderless, borderless);
-        QCOMPARE(place.maximised, maximised);
-        QCOMPARE(place.topLeft, topLeft);
-    }
-
     void workerRunsOneAtATime()
     {
         TWorkerThread worker;
@@ -171,24 +141,6 @@ private slots:
         worker.WaitFor();
         QVERIFY(!worker.Running());
         QVERIFY(worker.Start([] {}));
-    }
-
-    void speechRate_data()
-    {
-        QTest::addColumn<int>("rate");
-        QTest::addColumn<int>("wordsPerMinute");
-
-        QTest::newRow("normal") << 0 << 175;
-        QTest::newRow("fastest") << 10 << 450; // 525, held at the synthesiser's limit
-        QTest::newRow("fast") << 5 << 303;
-        QTest::newRow("slowest") << -10 << 80;
-    }
-
-    void speechRate()
-    {
-        QFETCH(int, rate);
-        QFETCH(int, wordsPerMinute);
-        QCOMPARE(TSpeechVoice::WordsPerMinute(rate), wordsPerMinute);
     }
 };
 

@@ -2,9 +2,10 @@
 // without an error, and a call is shown and cleared, silently.
 #include "tst_display_fixture.h"
 
+#include "TWorkerThread.h"
+#include "display/UOrvixPlayer.h"
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
-#include "display/UOrvixPlayer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -53,7 +54,10 @@ private slots:
         QCOMPARE(display.PanelCall->text(), QStringLiteral("소리없음님, 들어 오세요. "));
         QCOMPARE(display.VLCPlugin21->AudioVolume(), 30);
         QCOMPARE(PendingCalls(kClinic), 0);
-        QTest::qWait(300);
+        // The call's speech is queued once the worker is done; a request after it in the
+        // one speech queue returns when the call's has been handled.
+        QTRY_VERIFY(!display.BMDThread1->Running());
+        display.SpVoice1->Speak(QString(), TSpeechVoice::SVSFDefault);
         QCOMPARE(audio->played().size(), 0);
         QCOMPARE(m_messages, QStringList());
     }

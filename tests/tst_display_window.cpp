@@ -2,13 +2,13 @@
 // lists that follow the server's events, the subscriptions of the first show, closing.
 #include "tst_display_fixture.h"
 
-#include "media/TSpeechVoice.h"
-#include "media/TVLCPlugin2.h"
 #include "db/TUniAlerter.h"
 #include "db/TUniConnection.h"
 #include "display/TDisplayGrid.h"
 #include "display/TRowNumberModel.h"
 #include "display/UOrvixPlayer.h"
+#include "media/TSpeechVoice.h"
+#include "media/TVLCPlugin2.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -250,7 +250,7 @@ private slots:
         TestDatabase::exec("INSERT INTO RESERVE1 (P_NAME, MEMBER_ID) VALUES ('하나', ?)",
                            {kClinic});
         QVERIFY(reloaded.wait(5000));
-        QTest::qWait(300);
+        QVERIFY(TestDatabase::deliverPostedEvents(DataModule1->UniConnection1));
         QCOMPARE(reloaded.size(), 1);
         TestDatabase::exec("DELETE FROM RESERVE1 WHERE MEMBER_ID = ?", {kClinic});
     }

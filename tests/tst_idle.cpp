@@ -41,9 +41,9 @@ void TestIdle::moveMouse()
 void TestIdle::idleGrowsAndInputResetsIt()
 {
     moveMouse();
-    QThread::msleep(2200);
+    QTRY_VERIFY_WITH_TIMEOUT(GetIdleSeconds() >= 1, 5000);
     const uint32_t idle = GetIdleSeconds();
-    QVERIFY2(idle >= 1 && idle < 60, qPrintable(QString::number(idle)));
+    QVERIFY2(idle < 60, qPrintable(QString::number(idle)));
 
     moveMouse();
     QCOMPARE(GetIdleSeconds(), 0u);

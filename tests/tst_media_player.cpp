@@ -177,7 +177,13 @@ private slots:
     {
         load(QStringLiteral("/nonexistent/missing.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(m_reports.order.contains("error"), 5000);
-        QTest::qWait(200);
+        // Stopping joins libVLC's input thread: whatever it reported is queued by then,
+        // and a call queued after it comes after those reports.
+        m_player->PlaylistStop();
+        bool reportsDelivered = false;
+        QMetaObject::invokeMethod(
+            this, [&reportsDelivered] { reportsDelivered = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(reportsDelivered);
         QVERIFY(!m_reports.order.contains("end"));
     }
 

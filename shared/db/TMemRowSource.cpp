@@ -36,11 +36,15 @@ void TMemRowSource::Refresh()
 void TMemRowSource::ExecProc()
 {
     failIfAsked();
+    if (m_executor)
+        m_executor(m_inputs);
     m_executions << m_inputs;
 }
 
 void TMemRowSource::failIfAsked() const
 {
+    if (m_unreachable)
+        throw OrvixError(QStringLiteral("Unable to complete network request to host"));
     if (!m_failure.isEmpty())
         throw OrvixError(m_failure);
 }

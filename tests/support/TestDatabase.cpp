@@ -1,5 +1,9 @@
 #include "TestDatabase.h"
 
+#include "db/TUniConnection.h"
+
+#include <QDeadlineTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,6 +91,60 @@ QList<QVariantList> rows(const QString &sql, const QVariantList &binds)
         out << row;
     }
     return out;
+}
+
+namespace {
+
+const QString kProbe = QStringLiteral("ORVIX_TEST_PROBE");
+
+// Posts the probe until one arrives (arrived is set by the listener); a probe that meets a
+// new subscription's first answer is swallowed with it.
+bool postProbes(const bool &arrived, int timeoutMs)
+{
+    const QString name = QStringLiteral("test-probe-%1").arg(quintptr(QThread::currentThreadId()));
+    QSqlDatabase poster = QSqlDatabase::contains(name) ? QSqlDatabase::database(name)
+                                                       : QSqlDatabase::cloneDatabase(admin(), name);
+    if (!poster.isOpen() && !poster.open())
+        qFatal("probe connection failed: %s", qPrintable(poster.lastError().text()));
+    QDeadlineTimer deadline(timeoutMs);
+    while (!arrived && !deadline.hasExpired()) {
+        QSqlQuery post(poster);
+        if (!post.exec(QStringLiteral("EXECUTE BLOCK AS BEGIN POST_EVENT '%1'; END").arg(kProbe)))
+            qFatal("probe event failed: %s", qPrintable(post.lastError().text()));
+        if (QTest::qWaitFor([&arrived] { return arrived; },
+                            int(qMin<qint64>(250, deadline.remainingTime()))))
+            break;
+    }
+    return arrived;
+}
+
+} // namespace
+
+bool deliverPostedEvents(QSqlDriver *driver, int timeoutMs)
+{
+    bool arrived = false;
+    QObject context;
+    QObject::connect(driver, &QSqlDriver::notification, &context,
+                     [&arrived](const QString &event) { arrived |= event == kProbe; });
+    const bool subscribed = driver->subscribedToNotifications().contains(kProbe);
+    if (!subscribed && !driver->subscribeToNotification(kProbe))
+        return false;
+    postProbes(arrived, timeoutMs);
+    if (!subscribed)
+        driver->unsubscribeFromNotification(kProbe);
+    return arrived;
+}
+
+bool deliverPostedEvents(TUniConnection *connection, int timeoutMs)
+{
+    bool arrived = false;
+    QObject context;
+    QObject::connect(connection, &TUniConnection::eventReceived, &context,
+                     [&arrived](const QString &event) { arrived |= event == kProbe; });
+    connection->subscribe(kProbe);
+    postProbes(arrived, timeoutMs);
+    connection->unsubscribe(kProbe);
+    return arrived;
 }
 
 } // namespace TestDatabase

@@ -3,9 +3,12 @@
 // programs stored. The programs themselves connect as the clinic PC user through the
 // ORVIX_DB_* variables; the administrator is ISC_USER / ISC_PASSWORD, as isql-fb reads them.
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+
+class TUniConnection;
 
 namespace TestDatabase {
 
@@ -26,6 +29,15 @@ QVariant scalar(const QString &sql, const QVariantList &binds = {});
 
 // Every row, each as its list of column values.
 QList<QVariantList> rows(const QString &sql, const QVariantList &binds = {});
+
+// Posts a probe event from a connection of its own and waits until the driver delivers it.
+// A connection receives events in the order the server posted them, so when this returns
+// true every event posted to the driver before the call has been delivered: an event that
+// has not come by then was not posted. A new subscription's first answer (which carries no
+// event) has come too.
+bool deliverPostedEvents(QSqlDriver *driver, int timeoutMs = 5000);
+// The same through a program's connection (its subscriptions are left as they were).
+bool deliverPostedEvents(TUniConnection *connection, int timeoutMs = 5000);
 
 } // namespace TestDatabase
 

@@ -1,0 +1,36 @@
+#pragma once
+// A content player for the logic's tests.
+#include "OrvixError.h"
+#include "content/ContentPlayer.h"
+
+#include <QStringList>
+
+namespace TestContent {
+
+// Notes every call; plays nothing.
+class FakePlayer : public IContentPlayer
+{
+public:
+    void PlaylistStop() override { calls << "stop"; }
+    void PlaylistClear() override { calls << "clear"; }
+    int PlaylistAdd(const QString &address) override
+    {
+        calls << "add " + address;
+        added << address;
+        return 0;
+    }
+    void PlaylistPlayItem(int index) override
+    {
+        calls << QStringLiteral("play %1").arg(index);
+        if (failPlay)
+            throw OrvixError("cannot play");
+    }
+    QString MediaTitle() const override { return title; }
+
+    QStringList calls;
+    QStringList added;
+    QString title = "clip";
+    bool failPlay = false;
+};
+
+} // namespace TestContent
