@@ -6,7 +6,7 @@
 #include "content/TDataCursor.h"
 #include "content/TPlayHistoryWriter.h"
 #include "db/TUniAlerter.h"
-#include "display/TVlcContentPlayer.h"
+#include "media/TVlcContentPlayer.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_content_fixture.h"
 
