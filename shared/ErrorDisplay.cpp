@@ -3,6 +3,7 @@
 #include "OrvixError.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QTimer>
 #include <QtDebug>
 
@@ -16,13 +17,65 @@ std::function<void(const QString &)> &sink()
     return s;
 }
 
-std::function<void(const QString &)> &presenter()
+Presenter &presenter()
 {
-    static std::function<void(const QString &)> p;
+    static Presenter p;
     return p;
 }
 
+struct Message
+{
+    QString text;
+    int count = 1;
+};
+
+// The box on screen and the messages that wait for it to close. An unattended screen
+// may collect errors for hours: the waiting ones are few distinct texts, counted.
+struct Boxes
+{
+    bool open = false;
+    Message shown;
+    QList<Message> waiting;
+};
+
+Boxes &boxes()
+{
+    static Boxes b;
+    return b;
+}
+
+constexpr int kMaxWaiting = 20;
+
+// A box is open: count the text there or among the waiting ones, else queue it.
+void addToOpenBox(const QString &text)
+{
+    Boxes &b = boxes();
+    if (text == b.shown.text) {
+        ++b.shown.count;
+        if (presenter().update)
+            presenter().update(CountedText(b.shown.text, b.shown.count));
+        return;
+    }
+    for (Message &waiting : b.waiting) {
+        if (waiting.text == text) {
+            ++waiting.count;
+            return;
+        }
+    }
+    if (b.waiting.size() < kMaxWaiting)
+        b.waiting << Message{text};
+    else
+        qWarning().noquote() << text;
+}
+
 } // namespace
+
+QString CountedText(const QString &text, int count)
+{
+    if (count <= 1)
+        return text;
+    return text + QStringLiteral("\n\n(같은 오류 %1회)").arg(count);
+}
 
 void ShowMessage(const QString &text)
 {
@@ -30,16 +83,37 @@ void ShowMessage(const QString &text)
         sink()(text);
         return;
     }
-    if (presenter()) {
-        presenter()(text);
+    if (!presenter().show) {
+        qWarning().noquote() << text;
         return;
     }
-    qWarning().noquote() << text;
+    Boxes &b = boxes();
+    if (b.open) {
+        addToOpenBox(text);
+        return;
+    }
+    b.open = true;
+    b.shown = Message{text};
+    struct Closed
+    {
+        ~Closed() { boxes() = Boxes(); }
+    } closed;
+    for (;;) {
+        presenter().show(CountedText(b.shown.text, b.shown.count));
+        if (b.waiting.isEmpty())
+            break;
+        b.shown = b.waiting.takeFirst();
+    }
 }
 
-void SetPresenter(std::function<void(const QString &)> p)
+void SetPresenter(Presenter p)
 {
     presenter() = std::move(p);
+}
+
+void SetPresenter(std::function<void(const QString &)> show)
+{
+    presenter() = Presenter{std::move(show), {}};
 }
 
 void Report(const QString &text)

@@ -11,11 +11,24 @@
 
 namespace ErrorDisplay {
 
-// Shows the text now through the presenter (a plain message box with an OK button).
+// Shows the text through the presenter (a plain message box with an OK button). One box
+// at a time per program: while one is open, the same text again only raises the count on
+// that box, and other texts wait (each once, with its count) until it is closed.
 void ShowMessage(const QString &text);
 
-// The program's way of showing a message; nullptr: messages go to the log only.
-void SetPresenter(std::function<void(const QString &)> presenter);
+// The program's way of showing a message. show opens a box with the text and returns once
+// it has been closed (events go on meanwhile); update, when given, changes the text of the
+// open box. Without show, messages go to the log only.
+struct Presenter
+{
+    std::function<void(const QString &)> show;
+    std::function<void(const QString &)> update;
+};
+void SetPresenter(Presenter presenter);
+void SetPresenter(std::function<void(const QString &)> show);
+
+// The text of a box for a message that came count times.
+QString CountedText(const QString &text, int count);
 
 // The application's default error display: the box is shown once the current handler
 // has returned, so that no widget is re-entered half-way.

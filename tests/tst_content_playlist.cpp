@@ -372,7 +372,7 @@ private slots:
         m_playlist->VLCPlugin21MediaPlayerEncounteredError(); // A failed again: a whole lap
         QCOMPARE(m_playlist->RetryInterval(), 200);
         QTRY_COMPARE_WITH_TIMEOUT(played().size(), 6, 2000);
-        QCOMPARE(m_db.HistoryContentIds().size(), 6); // every start that reached the player
+        QCOMPARE(m_db.HistoryContentIds().size(), 1); // retries that did not play: nothing
         // An item that plays to its end ends the run of failures.
         finishItem();
         m_playlist->VLCPlugin21MediaPlayerEncounteredError();

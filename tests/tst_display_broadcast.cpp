@@ -4,6 +4,7 @@
 #include "tst_display_fixture.h"
 
 #include "UfmClientMain.h"
+#include "content/TPatientCall.h"
 #include "display/Broadcast.h"
 #include "display/TDisplayGrid.h"
 #include "display/UOrvixPlayer.h"
@@ -191,6 +192,64 @@ private slots:
         BroadcastStart(*m_display);
         QVERIFY(m_display->PanelList->isVisible());
         QVERIFY(m_display->OPERATION_HOUR_TEXT->text().startsWith("숨김 중"));
+    }
+
+    void upperListIsHalfAfterStartWithAnotherSetting_data()
+    {
+        QTest::addColumn<bool>("advertize");
+        QTest::newRow("strip taken away") << false;
+        QTest::newRow("strip back") << true;
+    }
+
+    void upperListIsHalfAfterStartWithAnotherSetting()
+    {
+        QFETCH(bool, advertize);
+        BroadcastStop(*m_display);
+        gbPatientList = true;
+        gbAdvertize = advertize;
+        BroadcastStart(*m_display);
+        QCOMPARE(m_display->PanelAd->isVisible(), advertize);
+        QCOMPARE(m_display->cxGrid1->height(), m_display->PanelList->height() / 2);
+
+        gbAdvertize = !advertize; // saved while it is shown
+        ApplyDisplaySettings(*m_display);
+        QCOMPARE(m_display->cxGrid1->height(), m_display->PanelList->height() / 2);
+    }
+
+    void databaseTextIsPlain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstHours");
+        QTest::newRow("tag") << "김<b>철"
+                             << "<b>평일</b> 09:00-18:00";
+        QTest::newRow("entity") << "A&lt;B"
+                                << "A&lt;B 09:00";
+    }
+
+    void databaseTextIsPlain()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, firstHours);
+        BroadcastStop(*m_display);
+        gbPatientList = gbAdvertize = true;
+        gsCompName = name;
+        gsOperationHour1 = firstHours;
+        gsOperationHour2 = "토 09:00-13:00";
+        gsOperationHour3 = gsOperationHour4 = gsOperationHour5 = "-";
+        BroadcastStart(*m_display);
+        gsCompName = kClinicName;
+
+        for (QLabel *label :
+             {m_display->pnlClientName, m_display->OPERATION_HOUR_TEXT, m_display->PanelCall})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(m_display->pnlClientName->text(), name);
+        // Five lines, also when the first one holds a tag.
+        const QLabel *hours = m_display->OPERATION_HOUR_TEXT;
+        QVERIFY(hours->sizeHint().height() >= 5 * hours->fontMetrics().lineSpacing());
+
+        emit m_display->PatientCall->BannerShown(name + "님, 들어 오세요. ");
+        QCOMPARE(m_display->PanelCall->text(), name + "님, 들어 오세요. ");
+        QCOMPARE(m_messages, QStringList());
     }
 
     void deskClientMakesAndDrivesTheDisplay()

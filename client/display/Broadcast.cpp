@@ -2,8 +2,8 @@
 
 #include "GlobalVars.h"
 #include "display/TDisplayGrid.h"
-#include "media/TVLCPlugin2.h"
 #include "display/UOrvixPlayer.h"
+#include "media/TVLCPlugin2.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -52,7 +52,7 @@ void BroadcastStart(TfmOrvixPlayer &display)
     display.PanelAd->setVisible(gbAdvertize);
     display.pnlClientName->setText(gsCompName);
     display.OPERATION_HOUR_TEXT->setText(OperationHourText());
-    display.cxGrid1->setFixedHeight(display.PanelList->height() / 2);
+    display.SetUpperListHeight();
 
     display.show();
     display.raise();
@@ -79,4 +79,5 @@ void ApplyDisplaySettings(TfmOrvixPlayer &display)
     display.PanelList->setVisible(gbPatientList);
     display.PanelAd->setVisible(gbAdvertize);
     display.OPERATION_HOUR_TEXT->setText(OperationHourText());
+    display.SetUpperListHeight(); // the strip may have given PanelList its height
 }

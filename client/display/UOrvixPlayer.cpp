@@ -55,8 +55,7 @@ void setTextColor(QWidget *w, const QColor &color)
 
 } // namespace
 
-TfmOrvixPlayer::TfmOrvixPlayer(QWidget *owner)
-    : QWidget(owner, Qt::Window)
+TfmOrvixPlayer::TfmOrvixPlayer(QWidget *owner) : QWidget(owner, Qt::Window)
 {
     if (!DataModule1)
         throw OrvixError(QStringLiteral("The TV display needs the data module"));
@@ -102,8 +101,8 @@ void TfmOrvixPlayer::createComponents()
 
 void TfmOrvixPlayer::createPatientCall()
 {
-    PatientCall = new TPatientCall(DataModule1->RESERVE_CALL_SEL, DataModule1->RESERVE_CALL_DEL,
-                                   this);
+    PatientCall =
+        new TPatientCall(DataModule1->RESERVE_CALL_SEL, DataModule1->RESERVE_CALL_DEL, this);
     TimerCaller = PatientCall->TimerCaller;
     connect(PatientCall, &TPatientCall::BannerShown, this, &TfmOrvixPlayer::showCallBanner);
     connect(PatientCall, &TPatientCall::BannerHidden, PanelCall, &QWidget::hide);
@@ -154,20 +153,26 @@ void TfmOrvixPlayer::createContent()
     connect(Playlist, &TContentPlaylist::PositionTextChanged, lblPosition, &QLabel::setText);
     connect(Playlist, &TContentPlaylist::CaptionChanged, this, &QWidget::setWindowTitle);
 
-    // Player notifications; a failure in them goes to the default error display.
-    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, this, [this] {
-        ErrorDisplay::Guard([this] { Playlist->VLCPlugin21MediaPlayerEndReached(); });
+    // Player notifications, with the number of the media they came from: the playlist
+    // drops those of a media that is no longer current. A failure in them (a play-history
+    // row) goes to the default error display.
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, this, [this](quint64 play) {
+        ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerEndReached(play); });
     });
-    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEncounteredError, this, [this] {
-        ErrorDisplay::Guard([this] { Playlist->VLCPlugin21MediaPlayerEncounteredError(); });
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEncounteredError, this, [this](quint64 play) {
+        ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerEncounteredError(play); });
     });
-    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerLengthChanged, this, [this](qint64 length) {
-        ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerLengthChanged(length); });
-    });
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerLengthChanged, this,
+            [this](qint64 length, quint64 play) {
+                ErrorDisplay::Guard(
+                    [&] { Playlist->VLCPlugin21MediaPlayerLengthChanged(length, play); });
+            });
     connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerVout, Playlist,
             &TContentPlaylist::VLCPlugin21MediaPlayerVout);
-    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerTimeChanged, Playlist,
-            &TContentPlaylist::VLCPlugin21MediaPlayerTimeChanged);
+    connect(
+        VLCPlugin21, &TVLCPlugin2::MediaPlayerTimeChanged, this, [this](qint64 time, quint64 play) {
+            ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerTimeChanged(time, play); });
+        });
 }
 
 QWidget *TfmOrvixPlayer::createPanelList()
@@ -180,6 +185,7 @@ QWidget *TfmOrvixPlayer::createPanelList()
     pnlClientName->setObjectName(QStringLiteral("pnlClientName"));
     pnlClientName->setFixedHeight(31);
     pnlClientName->setAlignment(Qt::AlignCenter);
+    pnlClientName->setTextFormat(Qt::PlainText); // the server's text, never markup
     pnlClientName->setFont(pixelFont(QStringLiteral("굴림"), 21, true));
     setBackground(pnlClientName, QColor(255, 0, 255));
     setTextColor(pnlClientName, Qt::white);
@@ -244,6 +250,7 @@ QWidget *TfmOrvixPlayer::createPanelAd()
     OPERATION_HOUR_TEXT = new QLabel(Panel2);
     OPERATION_HOUR_TEXT->setObjectName(QStringLiteral("OPERATION_HOUR_TEXT"));
     OPERATION_HOUR_TEXT->setAlignment(Qt::AlignCenter);
+    OPERATION_HOUR_TEXT->setTextFormat(Qt::PlainText); // typed by the clinic, line by line
     OPERATION_HOUR_TEXT->setWordWrap(true);
     OPERATION_HOUR_TEXT->setFont(pixelFont(QStringLiteral("나눔고딕"), 16, true));
 
@@ -268,6 +275,7 @@ void TfmOrvixPlayer::createCallBanner()
     PanelCall->setObjectName(QStringLiteral("PanelCall"));
     PanelCall->resize(863, 81);
     PanelCall->setAlignment(Qt::AlignCenter);
+    PanelCall->setTextFormat(Qt::PlainText); // a patient's name as typed at the desk
     PanelCall->setFont(pixelFont(QStringLiteral("나눔고딕"), 40, true));
     setBackground(PanelCall, QColor(0, 0, 255));
     setTextColor(PanelCall, QColor(255, 255, 0));
@@ -317,7 +325,7 @@ QList<TUniAlerter *> TfmOrvixPlayer::Alerters() const
 
 void TfmOrvixPlayer::FormCreate()
 {
-    cxGrid1->setFixedHeight(PanelList->height() / 2);
+    SetUpperListHeight();
     VLCPlugin21->Toolbar = false;
     VLCPlugin21->Branding = false;
     VLCPlugin21->SetBackColor(QColor(0, 0, 0));
@@ -356,6 +364,14 @@ void TfmOrvixPlayer::FormResize()
 {
     PanelCall->move(VLCPlugin21->width() / 2 - PanelCall->width() / 2,
                     VLCPlugin21->height() / 2 - PanelCall->height() / 2);
+    SetUpperListHeight();
+}
+
+void TfmOrvixPlayer::SetUpperListHeight()
+{
+    // A panel shown or hidden changes PanelList's height only once the layout has run,
+    // which a hidden window does not do by itself.
+    layout()->activate();
     cxGrid1->setFixedHeight(PanelList->height() / 2);
 }
 

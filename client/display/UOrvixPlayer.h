@@ -79,6 +79,8 @@ public:
     void FormCreate();
     void FormShow();
     void FormResize();
+    // cxGrid1 ← half of PanelList, after the panels' visibilities have been applied.
+    void SetUpperListHeight();
     void FormCloseQuery(bool &canClose);
     void LoadReserve1List();
     void LoadReserve2List();

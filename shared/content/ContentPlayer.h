@@ -2,6 +2,7 @@
 // What the content playback asks of the media player: a playlist that is loaded one item
 // at a time, and the title of what plays. The TV display hands it its libVLC player.
 #include <QString>
+#include <QtGlobal>
 
 class IContentPlayer
 {
@@ -12,4 +13,9 @@ public:
     virtual int PlaylistAdd(const QString &address) = 0;
     virtual void PlaylistPlayItem(int index) = 0;
     virtual QString MediaTitle() const = 0;
+    // The number of the media the player holds now: it changes at every stop and every
+    // start, and the player's notifications carry the number of the media they came from,
+    // so that a notification queued for an earlier media can be told apart. 0: the player
+    // does not number its media.
+    virtual quint64 PlayNumber() const { return 0; }
 };

@@ -4,6 +4,8 @@
 #include "content/TDataCursor.h"
 #include "db/TRowSource.h"
 
+#include <QtDebug>
+
 TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObject *parent)
     : QObject(parent), m_adverts(adverts), m_images(images)
 {
@@ -14,8 +16,7 @@ TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObjec
     TimerAdver = new QTimer(this);
     TimerAdver->setObjectName(QStringLiteral("TimerAdver"));
     TimerAdver->setInterval(m_interval);
-    connect(TimerAdver, &QTimer::timeout, this,
-            [this] { ErrorDisplay::Guard([this] { TimerAdverTimer(); }); });
+    connect(TimerAdver, &QTimer::timeout, this, &TAdvertRotation::TimerAdverTick);
 }
 
 void TAdvertRotation::LoadAdverts()
@@ -50,6 +51,23 @@ void TAdvertRotation::TimerAdverTimer()
         gridAdv->First(); // the advert that is current already: nothing changes
     else
         gridAdv->Next();
+}
+
+void TAdvertRotation::TimerAdverTick()
+{
+    // While the server is out every tick fails alike: the first failure of a run is
+    // reported, the rest go to the log until a tick goes through again.
+    try {
+        TimerAdverTimer();
+        m_failing = false;
+    } catch (const std::exception &e) {
+        const QString text = ErrorDisplay::MessageOf(e);
+        if (m_failing)
+            qWarning().noquote() << text;
+        else
+            ErrorDisplay::Report(text);
+        m_failing = true;
+    }
 }
 
 void TAdvertRotation::UniAlerterAdverEvent()

@@ -26,6 +26,8 @@ public:
     void LoadAdverts();
     void gridAdvFocusedRecordChanged();
     void TimerAdverTimer();
+    // A tick of TimerAdver: TimerAdverTimer, with a run of failures reported once.
+    void TimerAdverTick();
     void UniAlerterAdverEvent();
 
     // The clinic whose adverts are shown.
@@ -48,4 +50,5 @@ private:
     int32_t m_memberId = 0;
     bool m_enabled = false;
     int m_interval = 5000;
+    bool m_failing = false;
 };

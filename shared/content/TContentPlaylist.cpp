@@ -23,7 +23,7 @@ TContentPlaylist::TContentPlaylist(TRowSource *assigned, TRowSource *groupItems,
     gridContents->OnFocusedRecordChanged = [this] { gridContentsFocusedRecordChanged(); };
 
     m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &TContentPlaylist::PlayCurrentMedia);
+    connect(&m_retry, &QTimer::timeout, this, &TContentPlaylist::retryStart);
 }
 
 void TContentPlaylist::SetRetryPauses(int retryMs, int slowRetryMs)
@@ -36,11 +36,14 @@ void TContentPlaylist::CancelPendingStart()
 {
     m_retry.stop();
     m_waiting = false;
+    m_play = 0;
+    m_unconfirmed = {};
 }
 
 void TContentPlaylist::LoadPlaylist()
 {
     m_assigned->setParam(QStringLiteral("M_ID"), m_memberId);
+    m_groupRowId = QVariant(); // every show starts a group at its first item
     m_assigned->Open();
     m_assigned->Refresh();
     gridPlaylist->First();
@@ -53,26 +56,45 @@ void TContentPlaylist::gridPlaylistFocusedRecordChanged()
     if (!gridPlaylist->HasCurrent()) {
         // Nothing is assigned: there is nothing to play and nothing to record.
         IS_PLAYLIST = false;
+        m_groupRowId = QVariant();
         CURRENT_MEDIA_URL.clear();
         CURRENT_MEDIA_ID = 0;
         return;
     }
     if (gridPlaylist->AsInteger(QStringLiteral("IS_PLAYLIST")) == 1) {
+        const QVariant rowId = gridPlaylist->Value(QStringLiteral("ID"));
+        const int32_t groupId = gridPlaylist->AsInteger(QStringLiteral("CONTENT_ID"));
+        // A re-read that leaves the group's row as it was keeps the group where it is: the
+        // desk client re-reads this list on every assignment change of any clinic.
+        if (IS_PLAYLIST && rowId == m_groupRowId && groupId == m_groupContentId)
+            return;
         IS_PLAYLIST = true;
-        m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"),
-                               gridPlaylist->AsInteger(QStringLiteral("CONTENT_ID")));
+        m_groupRowId = rowId;
+        m_groupContentId = groupId;
+        m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"), groupId);
         m_groupItems->Open();
         m_groupItems->Refresh();
         gridContents->First();
         return;
     }
     IS_PLAYLIST = false;
+    m_groupRowId = QVariant();
     CURRENT_MEDIA_URL = gridPlaylist->AsString(QStringLiteral("C_URL"));
     CURRENT_MEDIA_ID = gridPlaylist->AsInteger(QStringLiteral("CONTENT_ID"));
 }
 
+void TContentPlaylist::takeRowAfresh()
+{
+    m_groupRowId = QVariant();
+    gridPlaylistFocusedRecordChanged();
+}
+
 void TContentPlaylist::gridContentsFocusedRecordChanged()
 {
+    // The group list is re-read on every content edit of any clinic; while a single item
+    // is current it holds another group's items, or none, and must not touch that item.
+    if (!IS_PLAYLIST)
+        return;
     if (!gridContents->HasCurrent()) {
         // A group without items: the advance passes it over.
         CURRENT_MEDIA_URL.clear();
@@ -85,7 +107,23 @@ void TContentPlaylist::gridContentsFocusedRecordChanged()
 
 void TContentPlaylist::PlayCurrentMedia()
 {
+    startPlayer(true);
+}
+
+void TContentPlaylist::retryStart()
+{
+    // The item armed may have been taken away meanwhile (its group emptied): go on to one
+    // that has something to play.
+    if (CURRENT_MEDIA_URL.isEmpty())
+        advanceToPlayable(true);
+    startPlayer(false);
+}
+
+void TContentPlaylist::startPlayer(bool recordNow)
+{
     m_retry.stop();
+    m_unconfirmed = {};
+    m_play = 0;
     try {
         m_player->PlaylistStop();
         m_player->PlaylistClear();
@@ -96,10 +134,15 @@ void TContentPlaylist::PlayCurrentMedia()
         }
         m_waiting = false;
         // A timed item while nothing is assigned has no content of the clinic to prove.
-        if (CURRENT_MEDIA_ID != 0)
-            m_history->InsertPlayHistory(m_now(), CURRENT_MEDIA_ID, m_memberId);
+        const PendingPlay start{m_now(), CURRENT_MEDIA_ID};
+        if (recordNow && start.contentId != 0)
+            m_history->InsertPlayHistory(start.playDate, start.contentId, m_memberId);
         m_player->PlaylistAdd(CURRENT_MEDIA_URL);
         m_player->PlaylistPlayItem(0);
+        m_play = m_player->PlayNumber();
+        // A retry after a failure proves nothing until the player shows it plays.
+        if (!recordNow && start.contentId != 0)
+            m_unconfirmed = start;
     } catch (const std::exception &e) {
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
     }
@@ -111,8 +154,25 @@ void TContentPlaylist::PlayTimedItem(const QString &url)
     PlayCurrentMedia();
 }
 
-void TContentPlaylist::VLCPlugin21MediaPlayerEndReached()
+bool TContentPlaylist::isCurrent(quint64 play) const
 {
+    return play == kCurrentPlay || (play == m_play && play == m_player->PlayNumber());
+}
+
+void TContentPlaylist::recordIfPlaying(quint64 play)
+{
+    if (m_unconfirmed.contentId == 0 || !isCurrent(play))
+        return;
+    const PendingPlay start = m_unconfirmed;
+    m_unconfirmed = {};
+    m_history->InsertPlayHistory(start.playDate, start.contentId, m_memberId);
+}
+
+void TContentPlaylist::VLCPlugin21MediaPlayerEndReached(quint64 play)
+{
+    if (!isCurrent(play))
+        return;
+    recordIfPlaying(play);
     if (V_LENGTH <= 0 || V_OUT <= 0)
         return;
     forgetFailures();
@@ -120,27 +180,39 @@ void TContentPlaylist::VLCPlugin21MediaPlayerEndReached()
     PlayCurrentMedia();
 }
 
-void TContentPlaylist::VLCPlugin21MediaPlayerLengthChanged(qint64 lengthMs)
+void TContentPlaylist::VLCPlugin21MediaPlayerLengthChanged(qint64 lengthMs, quint64 play)
 {
+    if (!isCurrent(play))
+        return;
     V_LENGTH = int32_t(lengthMs);
-    if (lengthMs > 0)
-        emit CaptionChanged(m_player->MediaTitle());
+    if (lengthMs <= 0)
+        return;
+    emit CaptionChanged(m_player->MediaTitle());
+    recordIfPlaying(play);
 }
 
-void TContentPlaylist::VLCPlugin21MediaPlayerVout(int count)
+void TContentPlaylist::VLCPlugin21MediaPlayerVout(int count, quint64 play)
 {
-    V_OUT = count;
+    if (isCurrent(play))
+        V_OUT = count;
 }
 
-void TContentPlaylist::VLCPlugin21MediaPlayerTimeChanged(qint64 timeMs)
+void TContentPlaylist::VLCPlugin21MediaPlayerTimeChanged(qint64 timeMs, quint64 play)
 {
+    if (!isCurrent(play))
+        return;
+    if (timeMs > 0)
+        recordIfPlaying(play);
     PositionText =
         SecondsToTimeStr(timeMs / 1000) + QLatin1Char('/') + SecondsToTimeStr(V_LENGTH / 1000);
     emit PositionTextChanged(PositionText);
 }
 
-void TContentPlaylist::VLCPlugin21MediaPlayerEncounteredError()
+void TContentPlaylist::VLCPlugin21MediaPlayerEncounteredError(quint64 play)
 {
+    if (!isCurrent(play))
+        return;         // e.g. queued before the display was stopped or a timed item started
+    m_unconfirmed = {}; // that retry did not play
     // Go on with the next item after a pause; once the whole loop has failed in a row,
     // keep trying at a slow pace rather than spinning through it.
     if (m_firstFailure.isNull())
@@ -180,7 +252,7 @@ void TContentPlaylist::startIfWaiting()
 {
     if (!m_waiting || !gridPlaylist->HasCurrent())
         return;
-    gridPlaylistFocusedRecordChanged(); // the row afresh: its group from the first item
+    takeRowAfresh(); // its group from the first item
     advanceToPlayable(true);
     if (!CURRENT_MEDIA_URL.isEmpty())
         PlayCurrentMedia();
@@ -200,7 +272,7 @@ void TContentPlaylist::stepForward()
     // changes, so it is taken afresh: a group starts again at its first item, and a
     // single item plays again even after a timed item.
     if (gridPlaylist->CurrentRow() <= 0)
-        gridPlaylistFocusedRecordChanged();
+        takeRowAfresh();
     else
         gridPlaylist->First();
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 
@@ -42,11 +43,15 @@ public:
     void gridPlaylistFocusedRecordChanged();
     void gridContentsFocusedRecordChanged();
 
-    void VLCPlugin21MediaPlayerEndReached();
-    void VLCPlugin21MediaPlayerLengthChanged(qint64 lengthMs);
-    void VLCPlugin21MediaPlayerVout(int count);
-    void VLCPlugin21MediaPlayerTimeChanged(qint64 timeMs);
-    void VLCPlugin21MediaPlayerEncounteredError();
+    // Player notifications, each with the number of the media it came from
+    // (IContentPlayer::PlayNumber); one of a media that is no longer current is dropped.
+    // kCurrentPlay: the caller vouches that it belongs to the current media.
+    static constexpr quint64 kCurrentPlay = 0;
+    void VLCPlugin21MediaPlayerEndReached(quint64 play = kCurrentPlay);
+    void VLCPlugin21MediaPlayerLengthChanged(qint64 lengthMs, quint64 play = kCurrentPlay);
+    void VLCPlugin21MediaPlayerVout(int count, quint64 play = kCurrentPlay);
+    void VLCPlugin21MediaPlayerTimeChanged(qint64 timeMs, quint64 play = kCurrentPlay);
+    void VLCPlugin21MediaPlayerEncounteredError(quint64 play = kCurrentPlay);
 
     void UniAlerterPlaylistEvent();
     void UniAlerterContentsEvent();
@@ -69,6 +74,16 @@ signals:
     void PositionTextChanged(const QString &text);
 
 private:
+    struct PendingPlay
+    {
+        QDateTime playDate;
+        int32_t contentId = 0;
+    };
+    void takeRowAfresh();
+    void retryStart();
+    void startPlayer(bool recordNow);
+    bool isCurrent(quint64 play) const;
+    void recordIfPlaying(quint64 play);
     void stepForward();
     void advanceToPlayable(bool fromCurrent);
     QString position() const;
@@ -87,4 +102,11 @@ private:
     int m_slowRetryMs = 30000;
     QString m_firstFailure; // position of the first item of the current run of failures
     bool m_allFailed = false;
+    quint64 m_play = 0; // number of the media started last; 0 after a stop
+    // A retried start is recorded only once the player shows that it plays.
+    PendingPlay m_unconfirmed;
+    // The group row whose items are loaded: a re-read that keeps this row keeps the group
+    // where it is.
+    QVariant m_groupRowId;
+    int32_t m_groupContentId = 0;
 };

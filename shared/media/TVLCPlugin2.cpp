@@ -77,34 +77,38 @@ void TVLCPlugin2::attachEvents(bool attach)
 void TVLCPlugin2::onVlcEvent(const libvlc_event_t *event, void *self)
 {
     auto *player = static_cast<TVLCPlugin2 *>(self);
+    const quint64 play = player->m_playNumber.load();
     switch (event->type) {
     case libvlc_MediaPlayerEndReached:
         QMetaObject::invokeMethod(
-            player, [player] { emit player->MediaPlayerEndReached(); }, Qt::QueuedConnection);
+            player, [player, play] { emit player->MediaPlayerEndReached(play); },
+            Qt::QueuedConnection);
         break;
     case libvlc_MediaPlayerLengthChanged: {
         const qint64 length = event->u.media_player_length_changed.new_length;
         QMetaObject::invokeMethod(
-            player, [player, length] { emit player->MediaPlayerLengthChanged(length); },
+            player, [player, length, play] { emit player->MediaPlayerLengthChanged(length, play); },
             Qt::QueuedConnection);
         break;
     }
     case libvlc_MediaPlayerTimeChanged: {
         const qint64 time = event->u.media_player_time_changed.new_time;
         QMetaObject::invokeMethod(
-            player, [player, time] { emit player->MediaPlayerTimeChanged(time); },
+            player, [player, time, play] { emit player->MediaPlayerTimeChanged(time, play); },
             Qt::QueuedConnection);
         break;
     }
     case libvlc_MediaPlayerVout: {
         const int count = event->u.media_player_vout.new_count;
         QMetaObject::invokeMethod(
-            player, [player, count] { emit player->MediaPlayerVout(count); }, Qt::QueuedConnection);
+            player, [player, count, play] { emit player->MediaPlayerVout(count, play); },
+            Qt::QueuedConnection);
         break;
     }
     case libvlc_MediaPlayerEncounteredError:
         QMetaObject::invokeMethod(
-            player, [player] { emit player->MediaPlayerEncounteredError(); }, Qt::QueuedConnection);
+            player, [player, play] { emit player->MediaPlayerEncounteredError(play); },
+            Qt::QueuedConnection);
         break;
     case libvlc_MediaPlayerPlaying:
         // The sound output may only now exist: give it the level asked for.
@@ -135,7 +139,10 @@ void TVLCPlugin2::ensureEmbedded()
 
 void TVLCPlugin2::PlaylistStop()
 {
+    // Stopping waits for the media's threads: whatever they sent before carries the old
+    // number, and nothing of theirs comes after the new one.
     libvlc_media_player_stop(m_player);
+    ++m_playNumber;
 }
 
 void TVLCPlugin2::PlaylistClear()
@@ -157,8 +164,9 @@ void TVLCPlugin2::PlaylistPlayItem(int index)
     if (!media)
         throw OrvixError(lastVlcError(QStringLiteral("Cannot open '%1'").arg(m_items[index])));
     ensureEmbedded();
-    libvlc_media_player_set_media(m_player, media);
+    libvlc_media_player_set_media(m_player, media); // ends the media before, as a stop does
     libvlc_media_release(media);
+    ++m_playNumber;
     applyVolume();
     if (libvlc_media_player_play(m_player) != 0)
         throw OrvixError(lastVlcError(QStringLiteral("Cannot play '%1'").arg(m_items[index])));

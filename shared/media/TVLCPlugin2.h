@@ -3,10 +3,14 @@
 // the programs load one item at a time (stop, clear, add, play item 0).
 //
 // libVLC reports on threads of its own and must never be called back from there: every
-// notification is posted to the main thread and emitted there as a signal.
+// notification is posted to the main thread and emitted there as a signal. Each carries the
+// number of the media it came from (PlayNumber), since a notification may still be queued
+// when the next item has started.
 #include <QColor>
 #include <QStringList>
 #include <QWidget>
+
+#include <atomic>
 
 struct libvlc_media_player_t;
 struct libvlc_event_t;
@@ -45,12 +49,16 @@ public:
     // mediaDescription: the current media's title; a file without tags gives its name.
     QString MediaTitle() const;
 
+    // The number of the media the player holds now; a new one at every stop and start.
+    quint64 PlayNumber() const { return m_playNumber.load(); }
+
 signals:
-    void MediaPlayerEndReached();
-    void MediaPlayerLengthChanged(qint64 lengthMs);
-    void MediaPlayerTimeChanged(qint64 timeMs);
-    void MediaPlayerVout(int count);
-    void MediaPlayerEncounteredError();
+    // play: the PlayNumber of the media that sent it.
+    void MediaPlayerEndReached(quint64 play);
+    void MediaPlayerLengthChanged(qint64 lengthMs, quint64 play);
+    void MediaPlayerTimeChanged(qint64 timeMs, quint64 play);
+    void MediaPlayerVout(int count, quint64 play);
+    void MediaPlayerEncounteredError(quint64 play);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -66,4 +74,6 @@ private:
     int m_volume = 100;
     QColor m_backColor = Qt::black;
     WId m_embeddedWindow = 0;
+    // Read on libVLC's threads when a notification is sent.
+    std::atomic<quint64> m_playNumber{1};
 };

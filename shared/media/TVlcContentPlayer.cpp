@@ -40,3 +40,8 @@ QString TVlcContentPlayer::MediaTitle() const
 {
     return required(m_player)->MediaTitle();
 }
+
+quint64 TVlcContentPlayer::PlayNumber() const
+{
+    return required(m_player)->PlayNumber();
+}

@@ -15,6 +15,7 @@ public:
     int PlaylistAdd(const QString &address) override;
     void PlaylistPlayItem(int index) override;
     QString MediaTitle() const override;
+    quint64 PlayNumber() const override;
 
 private:
     QPointer<TVLCPlugin2> m_player;

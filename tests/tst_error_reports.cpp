@@ -1,0 +1,99 @@
+// One error report on screen at a time, without widgets: repeats raise the count of the
+// open report, other errors wait their turn; and a server outage reports the advert
+// rotation's failure once, not at every tick.
+#include "ErrorDisplay.h"
+#include "content/TAdvertRotation.h"
+#include "db/TMemRowSource.h"
+
+#include <QTest>
+
+class TestErrorReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        ErrorDisplay::SetSink(nullptr);
+        ErrorDisplay::SetPresenter(ErrorDisplay::Presenter{});
+    }
+
+    void oneReportAtATime_data()
+    {
+        QTest::addColumn<QStringList>("whileOpen"); // arrive while the first box is open
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("updated");
+
+        const QString twice = "\n\n(같은 오류 2회)";
+        const QString thrice = "\n\n(같은 오류 3회)";
+        QTest::newRow("nothing else") << QStringList{} << QStringList{"E"} << QStringList{};
+        QTest::newRow("the same error twice")
+            << QStringList{"E", "E"} << QStringList{"E"} << QStringList{"E" + twice, "E" + thrice};
+        QTest::newRow("another error waits, counted")
+            << QStringList{"F", "E", "F", "G"} << QStringList{"E", "F" + twice, "G"}
+            << QStringList{"E" + twice};
+    }
+
+    void oneReportAtATime()
+    {
+        QFETCH(QStringList, whileOpen);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, updated);
+
+        QStringList shows;
+        QStringList updates;
+        int open = 0;
+        int mostOpen = 0;
+        ErrorDisplay::Presenter presenter;
+        // A modal box: while it is open, events go on and may report more errors.
+        presenter.show = [&](const QString &text) {
+            shows << text;
+            mostOpen = qMax(mostOpen, ++open);
+            if (shows.size() == 1) {
+                for (const QString &more : whileOpen)
+                    ErrorDisplay::ShowMessage(more);
+            }
+            --open;
+        };
+        presenter.update = [&](const QString &text) { updates << text; };
+        ErrorDisplay::SetPresenter(presenter);
+
+        ErrorDisplay::ShowMessage("E");
+        QCOMPARE(mostOpen, 1);
+        QCOMPARE(shows, shown);
+        QCOMPARE(updates, updated);
+
+        // Closed: the next error opens a box of its own again.
+        ErrorDisplay::ShowMessage("E");
+        QCOMPARE(shows.last(), QString("E"));
+    }
+
+    // Each tick of the rotation fetches a picture; the server is out for a while.
+    void outageReportedOncePerRun()
+    {
+        QStringList reported;
+        ErrorDisplay::SetSink([&](const QString &text) { reported << text; });
+        TMemRowSource adverts({"ID", "ADVER_ID", "A_DURATION"});
+        adverts.setFixedRows({{1, 10, 5}, {2, 20, 5}});
+        TMemRowSource images({"ID", "IMAGE_DATA"});
+        images.setFixedRows({{10, QByteArray("picture")}});
+        TAdvertRotation rotation(&adverts, &images);
+        rotation.LoadAdverts();
+
+        const QString lost = "Unable to complete network request to host";
+        images.setFailure(lost);
+        for (int tick = 0; tick < 10; ++tick)
+            rotation.TimerAdverTick();
+        QCOMPARE(reported, QStringList{lost});
+
+        images.setFailure({});
+        rotation.TimerAdverTick(); // back
+        images.setFailure(lost);
+        rotation.TimerAdverTick();
+        rotation.TimerAdverTick();
+        QCOMPARE(reported, QStringList({lost, lost}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestErrorReports)
+#include "tst_error_reports.moc"
