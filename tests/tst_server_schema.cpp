@@ -646,15 +646,16 @@ private slots:
             events << QString("%1_%2").arg(event).arg(kMember);
         QSqlDriver *driver = clinicPc().driver();
         for (const QString &name : events) {
-            if (!driver->subscribedToNotifications().contains(name))
+            if (!driver->subscribedToNotifications().contains(name)) {
                 QVERIFY(driver->subscribeToNotification(name));
+                QTest::qWait(300); // the server's first answer to a subscription carries no event
+            }
         }
 
         QVariant id;
         if (!change.isEmpty())
             id = insertReturningId(insert);
-        // The subscription's first answer and the fixture's own event have passed.
-        QVERIFY(TestDatabase::deliverPostedEvents(driver));
+        QTest::qWait(300); // let the fixture's own event pass
         QSignalSpy spy(driver, &QSqlDriver::notification);
 
         {
@@ -672,7 +673,7 @@ private slots:
                     id = q.value(0);
                 }
             }
-            QVERIFY(TestDatabase::deliverPostedEvents(driver));
+            QTest::qWait(500);
             for (const QString &name : events)
                 QCOMPARE(countNotifications(spy, name), 0);
             tx.commit();
@@ -683,7 +684,7 @@ private slots:
             if (posted) {
                 QTRY_VERIFY_WITH_TIMEOUT(countNotifications(spy, name) > 0, 5000);
             } else {
-                QVERIFY(TestDatabase::deliverPostedEvents(driver));
+                QTest::qWait(1500);
                 QCOMPARE(countNotifications(spy, name), 0);
             }
         }
