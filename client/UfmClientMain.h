@@ -69,6 +69,10 @@ public:
     void btnSetupClick();
     void btnHelpClick();
 
+    // The system asks the program to end (shut-down, log-off, a termination signal): the
+    // window closes as on the operator's own exit, log-out recorded, and the program ends.
+    void EndSession();
+
     // Where the settings and help panels open: under the button bar, in screen coordinates.
     QPoint PanelPosition() const;
 
@@ -76,6 +80,8 @@ public:
     std::function<uint32_t()> IdleSeconds;
     std::function<QDateTime()> Now;
     std::function<void()> PingServer;
+    // Makes the TV display; tests replace it.
+    std::function<TfmOrvixPlayer *(QWidget *owner)> MakeDisplay;
 
 signals:
     // A save of the settings panel has been applied to this window; the TV display takes
@@ -93,10 +99,16 @@ private:
     QGroupBox *createListGroup(const QString &name, const QString &caption,
                                TWaitingListGrid *&grid);
     void BindDataModule();
+    void CreateDisplay();
+    // After a reconnect: rows added meanwhile, and keys not read yet, come from the server.
+    void RereadLists();
     void PlaceWindow();
     void SetOuterHeight(int outerHeight);
     void OpenList(TWaitingListQuery *query);
     void CellDblClick(TWaitingListQuery *query, const QString &fieldName);
     void NewRecordDefaults(TWaitingListQuery *query);
     void RefreshKeepingRow(TWaitingListQuery *query);
+
+    bool m_displayFailed = false;
+    bool m_ending = false;
 };
