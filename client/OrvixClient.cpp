@@ -3,12 +3,14 @@
 #include "media/OrvixApplication.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
+#include "log/Log.h"
 
 int main(int argc, char *argv[])
 {
     OrvixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("OrvixClient"));
     app.setApplicationDisplayName(QStringLiteral("Orvix Client"));
+    Log::Install(app.applicationName());
 
     TfmClientMain fmClientMain;
     std::unique_ptr<TDataModule1> dataModule;

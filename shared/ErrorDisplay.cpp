@@ -1,6 +1,7 @@
 #include "ErrorDisplay.h"
 
 #include "OrvixError.h"
+#include "log/Log.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -31,6 +32,7 @@ void ShowMessage(const QString &text)
         return;
     }
     if (presenter()) {
+        Log::Record(QtCriticalMsg, text); // the box goes away; the log keeps it
         presenter()(text);
         return;
     }
