@@ -37,6 +37,7 @@ public:
     TWaitingListGrid *gridList2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusOffline = nullptr; // shown while the server is out of reach
     QTimer *Timer1 = nullptr;
 
     // Made on the data module's connection when the window is first shown.
@@ -76,6 +77,7 @@ public:
     std::function<uint32_t()> IdleSeconds;
     std::function<QDateTime()> Now;
     std::function<void()> PingServer;
+    std::function<bool()> ServerOnline;
 
 signals:
     // A save of the settings panel has been applied to this window; the TV display takes
