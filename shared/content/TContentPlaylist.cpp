@@ -2,12 +2,14 @@
 
 #include "content/ContentPlayer.h"
 #include "ErrorDisplay.h"
+#include "OrvixError.h"
 #include "content/TDataCursor.h"
 #include "content/TPlayHistoryWriter.h"
 #include "Utils.h"
 #include "db/TRowSource.h"
 
 #include <QSet>
+#include <QtDebug>
 
 TContentPlaylist::TContentPlaylist(TRowSource *assigned, TRowSource *groupItems,
                                    TPlayHistoryWriter *history, IContentPlayer *player,
@@ -59,10 +61,21 @@ void TContentPlaylist::gridPlaylistFocusedRecordChanged()
     }
     if (gridPlaylist->AsInteger(QStringLiteral("IS_PLAYLIST")) == 1) {
         IS_PLAYLIST = true;
-        m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"),
-                               gridPlaylist->AsInteger(QStringLiteral("CONTENT_ID")));
-        m_groupItems->Open();
-        m_groupItems->Refresh();
+        try {
+            m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"),
+                                   gridPlaylist->AsInteger(QStringLiteral("CONTENT_ID")));
+            m_groupItems->Open();
+            m_groupItems->Refresh();
+        } catch (const OrvixError &e) {
+            // Its items cannot be fetched (the server is out of reach): the group is passed
+            // over for now, and the display plays on from what it has.
+            qWarning().noquote() << QStringLiteral("묶음 재생 목록을 읽지 못해 건너뜁니다: %1")
+                                        .arg(e.message());
+            IS_PLAYLIST = false;
+            CURRENT_MEDIA_URL.clear();
+            CURRENT_MEDIA_ID = 0;
+            return;
+        }
         gridContents->First();
         return;
     }
