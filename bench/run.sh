@@ -22,3 +22,6 @@ export ORVIX_VLC_ARGS=${ORVIX_VLC_ARGS:---vout=dummy --aout=dummy}
 # The TV display's content loop: item-to-item gap, and 10 minutes of looping.
 "$bench/bench_display_content" gap 100
 "$bench/bench_display_content" soak 10
+# A clinic's link: a silent minute, and an idle connection.
+"$bench/bench_network" stall 60
+"$bench/bench_network" idle 300
