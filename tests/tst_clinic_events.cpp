@@ -123,11 +123,13 @@ private slots:
         // call until both clinics have heard a call.
         const QString callA = TUniAlerter::ClinicEvent("RESERVE_CALL_AI0", kClinicA);
         const QString callB = TUniAlerter::ClinicEvent("RESERVE_CALL_AI0", kClinicB);
-        for (int i = 0; i < 50 && !(m_a->received.contains(callA) && m_b->received.contains(callB));
-             ++i) {
+        const auto bothHeard = [&] {
+            return m_a->received.contains(callA) && m_b->received.contains(callB);
+        };
+        for (int i = 0; i < 50 && !bothHeard(); ++i) {
             change("RESERVE_CALL", kClinicA);
             change("RESERVE_CALL", kClinicB);
-            QTest::qWait(100);
+            QTest::qWaitFor(bothHeard, 100);
         }
         QVERIFY(m_a->received.contains(callA));
         QVERIFY(m_b->received.contains(callB));

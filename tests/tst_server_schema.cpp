@@ -646,16 +646,15 @@ private slots:
             events << QString("%1_%2").arg(event).arg(kMember);
         QSqlDriver *driver = clinicPc().driver();
         for (const QString &name : events) {
-            if (!driver->subscribedToNotifications().contains(name)) {
+            if (!driver->subscribedToNotifications().contains(name))
                 QVERIFY(driver->subscribeToNotification(name));
-                QTest::qWait(300); // the server's first answer to a subscription carries no event
-            }
         }
-
+        // Once a probe posted later has arrived, the subscriptions' first answers (which
+        // carry no event) and the fixture's own event are behind us.
         QVariant id;
         if (!change.isEmpty())
             id = insertReturningId(insert);
-        QTest::qWait(300); // let the fixture's own event pass
+        QVERIFY(TestDatabase::deliverPostedEvents(driver));
         QSignalSpy spy(driver, &QSqlDriver::notification);
 
         {
@@ -673,7 +672,7 @@ private slots:
                     id = q.value(0);
                 }
             }
-            QTest::qWait(500);
+            QVERIFY(TestDatabase::deliverPostedEvents(driver));
             for (const QString &name : events)
                 QCOMPARE(countNotifications(spy, name), 0);
             tx.commit();
@@ -684,7 +683,7 @@ private slots:
             if (posted) {
                 QTRY_VERIFY_WITH_TIMEOUT(countNotifications(spy, name) > 0, 5000);
             } else {
-                QTest::qWait(1500);
+                QVERIFY(TestDatabase::deliverPostedEvents(driver));
                 QCOMPARE(countNotifications(spy, name), 0);
             }
         }

@@ -126,13 +126,12 @@ bool deliverPostedEvents(QSqlDriver *driver, int timeoutMs)
     QObject context;
     QObject::connect(driver, &QSqlDriver::notification, &context,
                      [&arrived](const QString &event) { arrived |= event == kProbe; });
-    const bool subscribed = driver->subscribedToNotifications().contains(kProbe);
-    if (!subscribed && !driver->subscribeToNotification(kProbe))
+    // The probe stays subscribed for the driver's life: a probe cancelled and queued again
+    // on the same connection has been seen to miss its event.
+    if (!driver->subscribedToNotifications().contains(kProbe)
+        && !driver->subscribeToNotification(kProbe))
         return false;
-    postProbes(arrived, timeoutMs);
-    if (!subscribed)
-        driver->unsubscribeFromNotification(kProbe);
-    return arrived;
+    return postProbes(arrived, timeoutMs);
 }
 
 bool deliverPostedEvents(TUniConnection *connection, int timeoutMs)
