@@ -8,6 +8,9 @@
 #include "UDataModule.h"
 #include "UOrvixPlayer.h"
 #include "media/OrvixApplication.h"
+#include "update/UpdateKey.h"
+#include "update/UpdateLog.h"
+#include "update/UpdateMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,12 +20,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+
+namespace {
+constexpr int kChairFileKind = 2;
+}
 
 TfmClientMain::TfmClientMain(QWidget *parent) : QWidget(parent)
 {
@@ -192,16 +200,57 @@ void TfmClientMain::CreatePlayer()
     fmOrvixPlayer = new TfmOrvixPlayer(this);
 }
 
-// ---- Self-update -------------------------------------------------------------------------
-// The chair's self-update comes with the shared update part (shared/update/). Until it is
-// wired here no update is offered, and the start-up sequence goes on to the log-in.
 bool TfmClientMain::CheckNewVersion()
 {
-    return false;
+    if (!DataModule1)
+        return false;
+    const TUpdateCheck check(kChairFileKind, UpdateKey::Load());
+    m_updateOffer = check.Check(TUpdateCheck::LocalVersion(), DataModule1->GetServerVersion());
+    return m_updateOffer.due;
 }
 
-void TfmClientMain::DownloadUpdate() {}
-// -------------------------------------------------------------------------------------------
+// The package is fetched on a worker of its own, so that the idle rule keeps ticking and the
+// window never waits on a slow link; UpdateDownloaded goes on from there.
+void TfmClientMain::DownloadUpdate()
+{
+    if (m_download)
+        return; // a later start-up sequence finds the first download still running
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_download = std::make_unique<TUpdateDownload>(
+        m_updateOffer, DataModule1->UniConnection1->settings(), gsAppPath);
+    connect(m_download.get(), &TUpdateDownload::finished, this,
+            &TfmClientMain::UpdateDownloaded);
+    if (PrepareUpdate)
+        PrepareUpdate(*m_download);
+    m_download->Start(TUpdateDownload::Launch::No);
+}
+
+void TfmClientMain::UpdateDownloaded(bool ok, const QString &failure)
+{
+    QString message = failure;
+    if (ok) {
+        ShowUpdateNotice();
+        const TUpdateDownload::Result started =
+            m_download->LaunchPackage(m_download->LastResult().path);
+        if (started.ok)
+            return; // this program is being ended
+        message = started.message;
+    }
+    // Not installed: this version carries on, and a later start-up sequence tries again.
+    QGuiApplication::restoreOverrideCursor();
+    m_download.release()->deleteLater();
+    ChairMessage::Show(message);
+}
+
+// Closes itself: a chair PC may have nobody at it, and the update must not wait for a click.
+void TfmClientMain::ShowUpdateNotice()
+{
+    qCInfo(lcUpdate).noquote() << "update notice shown:" << UpdateMessages::ChairNotice();
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
+                    UpdateMessages::ChairNotice(), QMessageBox::Ok, this);
+    QTimer::singleShot(UpdateNoticeMs, &box, &QMessageBox::accept);
+    box.exec();
+}
 
 void TfmClientMain::closeEvent(QCloseEvent *event)
 {

@@ -3,11 +3,14 @@
 // input and, past the threshold typed into it, shows the full-screen player; the first
 // input hides the player again.
 #include "chair/TChairIdleRule.h"
+#include "update/TUpdateCheck.h"
+#include "update/TUpdateDownload.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -61,6 +64,10 @@ public:
     std::function<bool()> MultipleMonitors;
     // Ends the program's event loop.
     std::function<void()> Quit;
+    // Called with each update download before it starts; tests replace its start and hand-over.
+    std::function<void(TUpdateDownload &)> PrepareUpdate;
+    // How long the update notice stays open when nobody closes it.
+    int UpdateNoticeMs = 10000;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -74,8 +81,12 @@ private:
     void CreatePlayer();
     void RecordLogOut();
     void HideToTray();
+    void UpdateDownloaded(bool ok, const QString &message);
+    void ShowUpdateNotice();
 
     TChairIdleRule m_idleRule;
     bool m_minimizingForPlay = false; // the start step's minimise is not the user's
     bool m_ending = false;
+    UpdateOffer m_updateOffer;
+    std::unique_ptr<TUpdateDownload> m_download;
 };

@@ -2,7 +2,7 @@
 // a folder of its own, a signed 1.0.0.2 package is on the server; the program fetches,
 // checks, writes and starts the package and ends; the package installs and starts the
 // new version, which then reads 1.0.0.2 from its file. The desk client shows its dialog;
-// the chair's way (no dialog) is run by a small program of file kind 2.
+// the chair player (file kind 2) a notice that closes itself.
 //
 // Each run gets a process-ID namespace of its own: the hand-over ends every process of
 // the program's name, and here it must see only the test's own.
@@ -111,11 +111,13 @@ void TestUpdateEndToEnd::programUpdatesItself_data()
                                  << QStringList{"update due: 1.0.0.1 -> " + kNewVersion,
                                                 "update dialog shown", "package verified",
                                                 "package started"};
-    QTest::newRow("chair way") << QStringLiteral(FIXTURE_PATH) << QStringLiteral(FIXTURE_PACKAGE)
-                               << 2
-                               << QStringList{"package verified",
-                                              "업데이트 파일 다운로드가 완료되었습니다",
-                                              "package started"};
+    QTest::newRow("chair player") << QStringLiteral(CHAIR_PATH) << QStringLiteral(CHAIR_PACKAGE)
+                                  << 2
+                                  << QStringList{"update due: 1.0.0.1 -> " + kNewVersion,
+                                                 "package verified",
+                                                 "update notice shown: 업데이트 파일 다운로드가 "
+                                                 "완료되었습니다",
+                                                 "package started"};
 }
 
 void TestUpdateEndToEnd::programUpdatesItself()
@@ -178,13 +180,10 @@ void TestUpdateEndToEnd::programUpdatesItself()
                    QStringLiteral("started %1 %2").arg(name, kNewVersion).toUtf8());
     };
     QTRY_VERIFY_WITH_TIMEOUT(logged(), 10000);
-    if (kind == 1) {
-        // The old version skipped its log-in; the new one found nothing to update and
-        // logged in.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            TestDatabase::scalar("SELECT COUNT(*) FROM LOGIN_HISTORY WHERE MEMBER_ID = 1").toInt(),
-            logInsBefore + 1, 30000);
-    }
+    // The old version skipped its log-in; the new one found nothing to update and logged in.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TestDatabase::scalar("SELECT COUNT(*) FROM LOGIN_HISTORY WHERE MEMBER_ID = 1").toInt(),
+        logInsBefore + 1, 30000);
     m_run->kill();
     QVERIFY(m_run->waitForFinished(10000));
     QTRY_COMPARE_WITH_TIMEOUT(RunningCopies(installed), 0, 10000);

@@ -11,5 +11,7 @@ QString ForCheck(UpdateSignature::Check check, const QString &signedVersion,
 QString FetchFailed(const QString &reason);
 QString WriteFailed(const QString &path, const QString &reason);
 QString StartFailed(const QString &path, const QString &reason);
+// The chair's notice between writing the package and starting it.
+QString ChairNotice();
 
 } // namespace UpdateMessages
