@@ -1,11 +1,9 @@
 #include "UfmClientMain.h"
 
 #include "ClientIcons.h"
-#include "desk/ClientRules.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
-#include "desk/TClientSettings.h"
 #include "TWaitingListGrid.h"
 #include "UDataModule.h"
 #include "UfmHelp.h"
@@ -13,8 +11,11 @@
 #include "UfmUpdate.h"
 #include "db/TUniAlerter.h"
 #include "db/TWaitingListQuery.h"
+#include "desk/ClientRules.h"
+#include "desk/TClientSettings.h"
 #include "display/Broadcast.h"
 #include "display/UOrvixPlayer.h"
+#include "media/OrvixApplication.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,23 +27,25 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 namespace {
 
 QFont gulim(int pixelSize, bool bold = false)
 {
-    QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    return OrvixApplication::PixelFont(QStringLiteral("굴림"), pixelSize, bold);
 }
 
 TDataModule1 &dataModule()
 {
     if (!DataModule1)
-        throw OrvixError(QStringLiteral("DataModule1 does not exist"));
+        throw OrvixError(QStringLiteral("데이터베이스 서버에 연결되어 있지 않습니다."));
     return *DataModule1;
 }
+
+const QString kDisplayFailed =
+    QStringLiteral("TV 화면을 열 수 없어 방송은 할 수 없습니다. 대기자 명단은 그대로 쓸 수 "
+                   "있습니다.\n%1");
 
 // The grids' skin: dark cells with light text.
 void applyBlackSkin(QWidget *grid)
@@ -76,7 +79,12 @@ TfmClientMain::TfmClientMain(QWidget *parent) : QMainWindow(parent)
 
     IdleSeconds = [] { return GetIdleSeconds(); };
     Now = [] { return QDateTime::currentDateTime(); };
-    PingServer = [] { dataModule().UniConnection1->Ping(); };
+    // Without a data module (its connection failed) there is nothing to keep alive.
+    PingServer = [] {
+        if (DataModule1)
+            DataModule1->UniConnection1->Ping();
+    };
+    MakeDisplay = [](QWidget *owner) { return new TfmOrvixPlayer(owner); };
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -229,6 +237,34 @@ void TfmClientMain::BindDataModule()
     UniAlerter2 = new TUniAlerter(connection, {QStringLiteral("CONTENTS_ASSIGN_AIUD0")}, this);
     UniAlerter2->setObjectName(QStringLiteral("UniAlerter2"));
     connect(UniAlerter2, &TUniAlerter::Event, this, &TfmClientMain::UniAlerter2Event);
+    connect(connection, &TUniConnection::reconnected, this, &TfmClientMain::RereadLists);
+}
+
+void TfmClientMain::RereadLists()
+{
+    for (TWaitingListQuery *query : {QueryReserve1, QueryReserve2}) {
+        // A row being typed is left alone: its post reads the list again.
+        if (query->state() == TWaitingListQuery::State::Browse)
+            ErrorDisplay::Guard([&] { RefreshKeepingRow(query); });
+    }
+}
+
+void TfmClientMain::CreateDisplay()
+{
+    if (fmOrvixPlayer || m_displayFailed)
+        return;
+    try {
+        fmOrvixPlayer = MakeDisplay(this);
+    } catch (const std::exception &e) {
+        // Reported once, after the lists have opened; the broadcast buttons stay off.
+        m_displayFailed = true;
+        btnPlay->setEnabled(false);
+        btnStopPlay->setEnabled(false);
+        ErrorDisplay::Report(kDisplayFailed.arg(ErrorDisplay::MessageOf(e)));
+        return;
+    }
+    connect(this, &TfmClientMain::settingsApplied, fmOrvixPlayer,
+            [this] { ApplyDisplaySettings(*fmOrvixPlayer); });
 }
 
 void TfmClientMain::FormShow()
@@ -238,17 +274,16 @@ void TfmClientMain::FormShow()
         gsAppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
         LoadSettings();
         ApplySettingsLayout();
-        if (!fmOrvixPlayer) {
-            fmOrvixPlayer = new TfmOrvixPlayer(this);
-            connect(this, &TfmClientMain::settingsApplied, fmOrvixPlayer,
-                    [this] { ApplyDisplaySettings(*fmOrvixPlayer); });
-        }
+        if (!DataModule1)
+            return; // the start block has said why
+        // The desk's lists do not depend on the TV display.
+        CreateDisplay();
         BindDataModule();
         if (CheckNewVersion() && RunUpdate())
             return;
         // Without a resolved clinic (the data module has said why) nothing may act for
-        // member 0: no log-in, no lists.
-        if (gMemberId == 0)
+        // member 0: no log-in, no lists; nor once the program was asked to end.
+        if (gMemberId == 0 || m_ending)
             return;
         UniAlerter2->SetMemberId(gMemberId);
         UniAlerter2->Start();
@@ -342,8 +377,22 @@ void TfmClientMain::FormCloseQuery(bool &CanClose)
         DataModule1->UpdateLogOutInfo();
     } catch (const std::exception &e) {
         // Without the server the log-out cannot be stored; the window closes all the same.
-        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+        // Ending for the system, no box may hold the exit up.
+        if (m_ending)
+            qWarning().noquote() << ErrorDisplay::MessageOf(e);
+        else
+            ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
     }
+}
+
+void TfmClientMain::EndSession()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    close();
+    // Also leaves the loop of any panel or message box that is open.
+    QCoreApplication::exit(0);
 }
 
 void TfmClientMain::CallPatient(const QString &name)

@@ -73,6 +73,10 @@ public:
     void btnSetupClick();
     void btnHelpClick();
 
+    // The system asks the program to end (shut-down, log-off, a termination signal): the
+    // window closes as on the operator's own exit, log-out recorded, and the program ends.
+    void EndSession();
+
     // Where the settings and help panels open: under the button bar, in screen coordinates.
     QPoint PanelPosition() const;
 
@@ -82,6 +86,8 @@ public:
     std::function<void()> PingServer;
     // Called with the update dialog's download before it runs; tests replace its hand-over.
     std::function<void(TUpdateDownload &)> PrepareUpdate;
+    // Makes the TV display; tests replace it.
+    std::function<TfmOrvixPlayer *(QWidget *owner)> MakeDisplay;
 
 signals:
     // A save of the settings panel has been applied to this window; the TV display takes
@@ -99,6 +105,9 @@ private:
     QGroupBox *createListGroup(const QString &name, const QString &caption,
                                TWaitingListGrid *&grid);
     void BindDataModule();
+    void CreateDisplay();
+    // After a reconnect: rows added meanwhile, and keys not read yet, come from the server.
+    void RereadLists();
     void PlaceWindow();
     void SetOuterHeight(int outerHeight);
     void OpenList(TWaitingListQuery *query);
@@ -108,4 +117,6 @@ private:
     bool RunUpdate();
 
     UpdateOffer m_updateOffer;
+    bool m_displayFailed = false;
+    bool m_ending = false;
 };

@@ -1,5 +1,7 @@
 #include "UfmHelp.h"
 
+#include "media/OrvixApplication.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -22,9 +24,7 @@ QLabel { color: #ffffff; }
 TfmHelp::TfmHelp(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fmHelp"));
-    QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 13));
     setFixedSize(254, 191);
     setStyleSheet(QLatin1String(kStyle));
 

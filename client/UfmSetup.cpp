@@ -1,10 +1,11 @@
 #include "UfmSetup.h"
 
-#include "MemoLines.h"
-#include "desk/ClientRules.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
+#include "MemoLines.h"
+#include "desk/ClientRules.h"
 #include "desk/TClientSettings.h"
+#include "media/OrvixApplication.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -36,9 +37,7 @@ QCheckBox, QPushButton { font-weight: normal; }
 TfmSetup::TfmSetup(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fmSetup"));
-    QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(16);
-    setFont(font);
+    setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 16));
     setFixedSize(254, 384);
     setStyleSheet(QLatin1String(kStyle));
 

@@ -2,6 +2,7 @@
 
 #include "ErrorDisplay.h"
 #include "TWorkerThread.h"
+#include "media/OrvixApplication.h"
 #include "update/UpdateLog.h"
 
 #include <QGroupBox>
@@ -18,9 +19,7 @@ TfmUpdate::TfmUpdate(const UpdateOffer &offer, const ConnectionSettings &setting
 {
     setObjectName(QStringLiteral("fmUpdate"));
     setWindowTitle(QStringLiteral("프로그램 업데이트"));
-    QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 13));
     setFixedSize(383, 117);
 
     GroupBox1 = new QGroupBox(QStringLiteral("최신버전 업데이트"), this);
@@ -34,9 +33,7 @@ TfmUpdate::TfmUpdate(const UpdateOffer &offer, const ConnectionSettings &setting
                                        "잠시 기다려 주세요."),
                         GroupBox1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    QFont bold = font;
-    bold.setBold(true);
-    Label1->setFont(bold);
+    Label1->setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 13, true));
     QPalette blue = Label1->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label1->setPalette(blue);

@@ -68,6 +68,8 @@ private slots:
     void serverErrorOnInsertIsShownAndRowKept();
     void serverErrorOnUpdateIsShownAndRowKept_data();
     void serverErrorOnUpdateIsShownAndRowKept();
+    void rowWithoutKeyIsReadBeforeChange_data();
+    void rowWithoutKeyIsReadBeforeChange();
 
 private:
     void addListColumn();
@@ -711,6 +713,67 @@ void TestClientLists::serverErrorOnUpdateIsShownAndRowKept()
     key(Qt::Key_Escape);
     QCOMPARE(query->state(), Q::State::Browse);
     QCOMPARE(grid(list)->model()->index(0, Q::ColPName).data().toString(), QStringLiteral("Choi"));
+}
+
+void TestClientLists::rowWithoutKeyIsReadBeforeChange_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addColumn<QString>("action");
+    for (int list : {1, 2}) {
+        for (const char *action : {"rename", "Ctrl+Del", "delete icon"})
+            QTest::addRow("%s, %s", list == 1 ? "general" : "reservation", action)
+                << list << QString::fromLatin1(action);
+    }
+}
+
+// The insert committed but the list was not read after it (the server went away in
+// between): the row on screen has no key yet.
+void TestClientLists::rowWithoutKeyIsReadBeforeChange()
+{
+    QFETCH(int, list);
+    QFETCH(QString, action);
+    TWaitingListQuery *query = list == 1 ? m_main->QueryReserve1 : m_main->QueryReserve2;
+    const auto afterPost =
+        list == 1 ? &TfmClientMain::QueryReserve1AfterPost : &TfmClientMain::QueryReserve2AfterPost;
+    clickCell(list, 0, Q::ColPName);
+    QVERIFY(addName(list, QStringLiteral("앞사람")));
+    QVERIFY(disconnect(query, &TWaitingListQuery::AfterPost, m_main.get(), afterPost));
+    QVERIFY(addName(list, QStringLiteral("홍길동")));
+    connect(query, &TWaitingListQuery::AfterPost, m_main.get(), afterPost);
+    QCOMPARE(storedNames(list), (QStringList{"앞사람", "홍길동"}));
+    QVERIFY(query->FieldValue(1, Q::ColId).isNull());
+
+    const auto act = [&] {
+        if (action == QLatin1String("rename")) {
+            clickCell(list, 1, Q::ColPName);
+            key(Qt::Key_A, Qt::ControlModifier);
+            typeText(QStringLiteral("Kim"));
+            key(Qt::Key_Return);
+        } else if (action == QLatin1String("Ctrl+Del")) {
+            clickCell(list, 1, Q::ColPName);
+            key(Qt::Key_Delete, Qt::ControlModifier);
+        } else {
+            doubleClickCell(list, 1, Q::ColDelBtn);
+        }
+    };
+    // The first try sends nothing without the key: the list is read and the operator told.
+    act();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(QStringLiteral("명단을 다시 읽었습니다")),
+             qPrintable(m_messages.first()));
+    QCOMPARE(storedNames(list), (QStringList{"앞사람", "홍길동"}));
+    QCOMPARE(query->RecordCount(), 2);
+    QCOMPARE(query->FieldValue(1, Q::ColPName).toString(), QStringLiteral("홍길동"));
+    QVERIFY(!query->FieldValue(1, Q::ColId).isNull());
+
+    // With the key read, the same action reaches the server.
+    m_messages.clear();
+    act();
+    QCOMPARE(m_messages, QStringList());
+    const QStringList expected =
+        action == QLatin1String("rename") ? QStringList{"앞사람", "Kim"} : QStringList{"앞사람"};
+    QCOMPARE(storedNames(list), expected);
+    QCOMPARE(query->RecordCount(), expected.size());
 }
 
 QTEST_MAIN(TestClientLists)

@@ -1,11 +1,12 @@
 // The desk client's main window without a server: layout, clock, idle ping, help panel.
-#include "desk/ClientRules.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
 #include "TWaitingListGrid.h"
+#include "UDataModule.h"
 #include "UfmClientMain.h"
 #include "UfmHelp.h"
+#include "desk/ClientRules.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,33 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A loopback port that nothing listens on.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool hasHangul(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+}
+
+} // namespace
 
 class TestClientMain : public QObject
 {
@@ -34,6 +62,7 @@ private slots:
     void timerPingsAtIdleSeconds_data();
     void timerPingsAtIdleSeconds();
     void failingPingGoesToErrorDisplay();
+    void noPingAfterFailedConnection();
     void statusClock_data();
     void statusClock();
 
@@ -113,8 +142,8 @@ void TestClientMain::windowAndButtonBar()
     QVERIFY(w.Timer1->isActive());
     QCOMPARE(w.StatusBar1, w.statusBar());
     QCOMPARE(w.StatusPanel0->alignment(), Qt::AlignCenter);
-    // Without a server the start-up stops with its message.
-    QCOMPARE(m_messages.size(), 1);
+    // Without a data module the start block has said why; the start-up adds nothing.
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestClientMain::placedAtTopRightOfPrimaryScreen()
@@ -224,6 +253,33 @@ void TestClientMain::failingPingGoesToErrorDisplay()
     m_main->Timer1Timer();
     m_main->Timer1Timer();
     QCOMPARE(m_messages, (QStringList{"connection lost", "connection lost"}));
+}
+
+void TestClientMain::noPingAfterFailedConnection()
+{
+    // A port where nothing listens: the connection fails as at a start with the server down.
+    ConnectionSettings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = closedPort();
+    settings.password = QStringLiteral("x");
+    QString startMessage;
+    try {
+        TDataModule1 module(ProgramKind::DeskClient, settings);
+    } catch (const std::exception &e) {
+        startMessage = ErrorDisplay::MessageOf(e);
+    }
+    QVERIFY2(hasHangul(startMessage.section(QLatin1Char('\n'), 0, 0)), qPrintable(startMessage));
+    QVERIFY(!DataModule1);
+
+    // While the start block's box is up the window's timer runs: six idle minutes, no ping
+    // and no message.
+    m_main->Timer1->stop();
+    m_messages.clear();
+    uint idle = 0;
+    m_main->IdleSeconds = [&] { return idle; };
+    for (idle = 0; idle <= 360; ++idle)
+        m_main->Timer1Timer();
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestClientMain::statusClock_data()

@@ -1,14 +1,13 @@
 #include "display/TDisplayGrid.h"
 
+#include "media/OrvixApplication.h"
+
 #include <QHeaderView>
 #include <QPainter>
 
 TDisplayGrid::TDisplayGrid(QWidget *parent) : QTableView(parent)
 {
-    QFont f(QStringLiteral("굴림"));
-    f.setPixelSize(21);
-    f.setBold(true);
-    setFont(f);
+    setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 21, true));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

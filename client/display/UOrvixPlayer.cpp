@@ -1,24 +1,25 @@
 #include "display/UOrvixPlayer.h"
 
-#include "speech/CallSpeech.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
+#include "TWorkerThread.h"
+#include "UDataModule.h"
 #include "content/TAdvertRotation.h"
 #include "content/TContentPlaylist.h"
 #include "content/TContentSchedule.h"
 #include "content/TPatientCall.h"
+#include "content/TPlayHistoryWriter.h"
+#include "db/TUniAlerter.h"
 #include "display/TDisplayGrid.h"
 #include "display/TImageEnView.h"
-#include "content/TPlayHistoryWriter.h"
 #include "display/TRowNumberModel.h"
+#include "media/OrvixApplication.h"
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
 #include "media/TVlcContentPlayer.h"
-#include "TWorkerThread.h"
-#include "UDataModule.h"
-#include "db/TUniAlerter.h"
 #include "platform/Platform.h"
+#include "speech/CallSpeech.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -29,14 +30,6 @@
 #include <QWindow>
 
 namespace {
-
-QFont pixelFont(const QString &family, int pixels, bool bold)
-{
-    QFont f(family);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 void setBackground(QWidget *w, const QColor &color)
 {
@@ -61,7 +54,7 @@ TfmOrvixPlayer::TfmOrvixPlayer(QWidget *owner) : QWidget(owner, Qt::Window)
         throw OrvixError(QStringLiteral("The TV display needs the data module"));
     setObjectName(QStringLiteral("fmOrvixPlayer"));
     setWindowTitle(QStringLiteral("Orvix Player"));
-    setFont(pixelFont(QStringLiteral("굴림"), 13, false));
+    setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 13, false));
     createComponents();
     resize(1084, 671);
     layout()->activate(); // the panels get their sizes now, before the first show
@@ -186,7 +179,7 @@ QWidget *TfmOrvixPlayer::createPanelList()
     pnlClientName->setFixedHeight(31);
     pnlClientName->setAlignment(Qt::AlignCenter);
     pnlClientName->setTextFormat(Qt::PlainText); // the server's text, never markup
-    pnlClientName->setFont(pixelFont(QStringLiteral("굴림"), 21, true));
+    pnlClientName->setFont(OrvixApplication::PixelFont(QStringLiteral("굴림"), 21, true));
     setBackground(pnlClientName, QColor(255, 0, 255));
     setTextColor(pnlClientName, Qt::white);
 
@@ -245,14 +238,14 @@ QWidget *TfmOrvixPlayer::createPanelAd()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setFixedHeight(21);
     Label3->setAlignment(Qt::AlignCenter);
-    Label3->setFont(pixelFont(QStringLiteral("나눔고딕"), 19, true));
+    Label3->setFont(OrvixApplication::PixelFont(QStringLiteral("나눔고딕"), 19, true));
 
     OPERATION_HOUR_TEXT = new QLabel(Panel2);
     OPERATION_HOUR_TEXT->setObjectName(QStringLiteral("OPERATION_HOUR_TEXT"));
     OPERATION_HOUR_TEXT->setAlignment(Qt::AlignCenter);
     OPERATION_HOUR_TEXT->setTextFormat(Qt::PlainText); // typed by the clinic, line by line
     OPERATION_HOUR_TEXT->setWordWrap(true);
-    OPERATION_HOUR_TEXT->setFont(pixelFont(QStringLiteral("나눔고딕"), 16, true));
+    OPERATION_HOUR_TEXT->setFont(OrvixApplication::PixelFont(QStringLiteral("나눔고딕"), 16, true));
 
     auto *box = new QVBoxLayout(Panel2);
     box->setContentsMargins(3, 3, 3, 3);
@@ -276,7 +269,7 @@ void TfmOrvixPlayer::createCallBanner()
     PanelCall->resize(863, 81);
     PanelCall->setAlignment(Qt::AlignCenter);
     PanelCall->setTextFormat(Qt::PlainText); // a patient's name as typed at the desk
-    PanelCall->setFont(pixelFont(QStringLiteral("나눔고딕"), 40, true));
+    PanelCall->setFont(OrvixApplication::PixelFont(QStringLiteral("나눔고딕"), 40, true));
     setBackground(PanelCall, QColor(0, 0, 255));
     setTextColor(PanelCall, QColor(255, 255, 0));
     // Above the video's native window, which would otherwise cover it.

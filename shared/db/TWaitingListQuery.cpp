@@ -8,6 +8,13 @@ namespace {
 
 const char *const kFields[] = {"ID", "P_NAME", "CALL_BTN", "DEL_BTN", "MEMBER_ID"};
 
+const QString kNoKeyRename =
+    QStringLiteral("이 줄이 서버에 저장된 것을 아직 확인하지 못해 이름을 바꾸지 못했습니다.\n"
+                   "명단을 다시 읽었습니다. 이름을 다시 입력하십시오.");
+const QString kNoKeyDelete =
+    QStringLiteral("이 줄이 서버에 저장된 것을 아직 확인하지 못해 지우지 못했습니다.\n"
+                   "명단을 다시 읽었습니다. 다시 지우십시오.");
+
 QString lines(std::initializer_list<QString> parts)
 {
     return QStringList(parts).join('\n');
@@ -208,6 +215,8 @@ void TWaitingListQuery::Post()
         sent[ColId] = QVariant(); // the server fills it in
         m_connection->exec(InsertSQL(), binds(sent));
     } else {
+        if (m_oldId.isNull())
+            refuseWithoutKey(kNoKeyRename);
         m_connection->exec(UpdateSQL(), binds(row));
         refreshRow(m_current);
     }
@@ -228,6 +237,15 @@ void TWaitingListQuery::refreshRow(int row)
             m_rows[row][c] = fresh.rows().first().value(from);
     }
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void TWaitingListQuery::refuseWithoutKey(const QString &message)
+{
+    // A statement "WHERE ID = NULL" would touch no row and say nothing: the row's key comes
+    // from the server's list, which is read again instead.
+    Cancel();
+    readAll();
+    throw OrvixError(message);
 }
 
 void TWaitingListQuery::dropPendingInsert()
@@ -265,6 +283,8 @@ void TWaitingListQuery::Delete()
     if (m_state == State::Edit)
         Cancel();
     m_oldId = m_rows[m_current][ColId];
+    if (m_oldId.isNull())
+        refuseWithoutKey(kNoKeyDelete);
     m_connection->exec(DeleteSQL(), QVariantMap{{QStringLiteral("Old_ID"), m_oldId}});
     const int row = m_current;
     beginRemoveRows({}, row, row);

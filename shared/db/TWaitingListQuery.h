@@ -62,9 +62,14 @@ public:
     void SetFieldValue(const QString &field, const QVariant &value); // starts an edit
 
     void Append(); // a new empty row at the end; NewRecord fills its defaults
-    void Post();   // stores the pending row; throws OrvixError and stays pending on failure
+    // Stores the pending row; throws OrvixError and stays pending on failure. A changed row
+    // whose key the list has not read yet is not sent: the list is read again instead, the
+    // change dropped and OrvixError thrown.
+    void Post();
     void Cancel();
-    void Delete(); // the current row, at once
+    // The current row, at once; without a key read the list is read again and OrvixError
+    // thrown instead.
+    void Delete();
 
     // Table model.
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -88,6 +93,7 @@ private:
     void refreshRow(int row);
     void setCurrent(int row);
     void dropPendingInsert();
+    [[noreturn]] void refuseWithoutKey(const QString &message);
 
     QPointer<TUniConnection> m_connection;
     QString m_table;

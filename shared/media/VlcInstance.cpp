@@ -40,8 +40,8 @@ libvlc_instance_t *SharedVlcInstance()
     instance = libvlc_new(int(argv.size()), argv.data());
     if (!instance) {
         const char *why = libvlc_errmsg();
-        throw OrvixError(QStringLiteral("libVLC could not start: %1")
-                             .arg(why ? QString::fromUtf8(why) : QStringLiteral("unknown")));
+        throw OrvixError(QStringLiteral("동영상 재생 엔진(libVLC)을 시작할 수 없습니다. %1")
+                             .arg(why ? QString::fromUtf8(why) : QString()));
     }
     return instance;
 }

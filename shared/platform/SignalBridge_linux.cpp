@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ SignalBridge::SignalBridge(QObject *parent) : QObject(parent), d(new Private)
 {
     if (g_writeFd >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, d->fds) != 0) {
         delete d;
-        throw OrvixError(QStringLiteral("Cannot install the termination handler"));
+        throw OrvixError(QStringLiteral("종료 요청을 받을 준비를 할 수 없습니다."));
     }
     ::fcntl(d->fds[0], F_SETFL, O_NONBLOCK);
     ::fcntl(d->fds[1], F_SETFL, O_NONBLOCK);
@@ -49,13 +50,9 @@ SignalBridge::SignalBridge(QObject *parent) : QObject(parent), d(new Private)
         while (::read(d->fds[0], &byte, 1) == 1)
             deliver(byte);
     });
-
-    struct sigaction action = {};
-    action.sa_handler = &onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(kSignals); ++i)
-        ::sigaction(kSignals[i], &action, &d->previous[i]);
+        ::sigaction(kSignals[i], nullptr, &d->previous[i]);
+    Install();
 }
 
 SignalBridge::~SignalBridge()
@@ -66,6 +63,16 @@ SignalBridge::~SignalBridge()
     ::close(d->fds[0]);
     ::close(d->fds[1]);
     delete d;
+}
+
+void SignalBridge::Install()
+{
+    struct sigaction action = {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signalNumber : kSignals)
+        ::sigaction(signalNumber, &action, nullptr);
 }
 
 void SignalBridge::deliver(int signalNumber)

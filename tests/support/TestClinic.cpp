@@ -27,6 +27,10 @@ void Add(int memberId, const QString &name, bool withPc)
 
 void Remove(int memberId)
 {
+    for (const char *table :
+         {"RESERVE1", "RESERVE2", "RESERVE_CALL", "LOGIN_HISTORY", "MEMBER_USER"})
+        TestDatabase::exec(QStringLiteral("DELETE FROM %1 WHERE MEMBER_ID = ?").arg(table),
+                           {memberId});
     TestDatabase::exec("DELETE FROM MEMBER WHERE ID = ?", {memberId});
     TestDatabase::exec("DELETE FROM CONTENTS WHERE ID BETWEEN ? AND ?",
                        {memberId * 100, memberId * 100 + 99});

@@ -12,7 +12,8 @@ namespace TestClinic {
 void Add(int memberId, const QString &name, bool withPc = true);
 qint64 PcUserUid(int memberId);
 
-// Removes the clinic (its rows go with it) and the contents with IDs memberId*100 to +99.
+// Removes the clinic, its PC, what its desk wrote (lists, calls, log-ins) and the contents
+// with IDs memberId*100 to +99.
 void Remove(int memberId);
 
 // This PC's identity in a private per-user store (XDG_CONFIG_HOME = configDir).
