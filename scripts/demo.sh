@@ -4,8 +4,8 @@
 # the demo chair PC). The demo keeps its identity and connection settings in a configuration
 # folder of its own, so a real registration of this user is never touched.
 #   bash scripts/demo.sh [desk|chair] [--update]
-# --update first publishes a signed newer desk client on the demo server, so that the desk
-# client, run from the demo's program folder, updates itself when it starts.
+# --update first publishes a signed newer version of the role's program on the demo server,
+# so that the program, run from the demo's program folder, updates itself when it starts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$root/build}
@@ -82,27 +82,32 @@ if ! grep -q '^\[update\]' "$settings"; then
   printf '\n[update]\npublic_key=%s\n' "$(cat "$keys/update-public.key")" >>"$settings"
 fi
 
+# The role's program and the file kind of its updates.
+if [ "$role" = chair ]; then program=OrvixChair kind=2; else program=OrvixClient kind=1; fi
+
 if [ "$publish_update" -eq 1 ]; then
-  cmake --build "$BUILD_DIR" --target OrvixClient_next-package >/dev/null
+  cmake --build "$BUILD_DIR" --target "${program}_next-package" >/dev/null
   version=$(sed -n 's/^ORVIX_NEXT_VERSION:STRING=//p' "$BUILD_DIR/CMakeCache.txt")
-  package=$BUILD_DIR/packages/next/OrvixClient-$version.run
+  package=$BUILD_DIR/packages/next/$program-$version.run
   # shellcheck disable=SC1091
   source /etc/firebird/3.0/SYSDBA.password
   # Storing update rows is the administrator's right, never the clinic PC's.
   ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050 ORVIX_DB_PATH=$db ORVIX_DB_USER=$ISC_USER \
     ORVIX_DB_PASSWORD=$ISC_PASSWORD XDG_CONFIG_HOME=$config \
-    "$BUILD_DIR/bin/orvix_publish_update" publish --kind 1 --version "$version" \
+    "$BUILD_DIR/bin/orvix_publish_update" publish --kind "$kind" --version "$version" \
     --secret-key "$keys/update-secret.key" "$package"
 fi
 
-# The demo desk PC's program folder: the build's desk client, unless an update installed
-# a newer file there since (with --update always, so that the update is seen).
+# The demo PC's program folder: the build's program, unless an update installed a newer
+# file there since (with --update always, so that the update is seen).
+folder=$demo/$role
+install -d "$folder"
+if [ "$publish_update" -eq 1 ] || [ ! -f "$folder/$program" ] ||
+  [ "$BUILD_DIR/bin/$program" -nt "$folder/$program" ]; then
+  cp "$BUILD_DIR/bin/$program" "$folder/$program"
+fi
 desk=$demo/desk
 install -d "$desk"
-if [ "$publish_update" -eq 1 ] || [ ! -f "$desk/OrvixClient" ] ||
-  [ "$BUILD_DIR/bin/OrvixClient" -nt "$desk/OrvixClient" ]; then
-  cp "$BUILD_DIR/bin/OrvixClient" "$desk/OrvixClient"
-fi
 
 # The desk's settings beside the program: the opening hours shown on the TV.
 if [ ! -f "$desk/Setting.ini" ]; then
@@ -153,7 +158,6 @@ fi
 if [ "$role" = chair ]; then
   echo "The chair player plays the demo chair content after 60 s without input" \
     "(type a shorter time into its window \"Orvix Chair\")."
-  exec "$BUILD_DIR/bin/OrvixChair"
 fi
-cd "$desk"
-exec "$desk/OrvixClient"
+cd "$folder"
+exec "$folder/$program"
