@@ -179,4 +179,30 @@ QList<ProcedureDef> forProgram(ProgramKind program)
     return out;
 }
 
+QList<ProcedureDef> forSetupProgram()
+{
+    const CallMode rows = CallMode::Rows;
+    const CallMode exec = CallMode::Exec;
+    return {
+        {"SETUP_COMP_LOOKUP", rows, {}, {"ID", "COMP_NAME"}},
+        {"MEMBER_SEL_MGUID",
+         rows,
+         {i64("MGUID")},
+         {"ID", "COMP_NAME", "C_KIND", "APPROVED", "MEMBER_UID"}},
+        {"MEMBER_USER_INS", exec, memberUserInputs(true), {}},
+        {"SETUP_HISTORY_INS",
+         exec,
+         {stamp("S_DATE"), i32("MEMBER_ID"), text("USER_GUID", 100), i32("SETUP_COMP"),
+          text("SETUP_EMP", 30)},
+         {}},
+        // Whether a user UID is taken: the lookup the other programs resolve their PC by.
+        {"MEMBER_SEL_GUID", rows, {text("MGUID", 100)}, {"USER_UID"}},
+        // Declared and never called.
+        {"UPDATE_FILE_SEL",
+         rows,
+         {text("FILE_ID", 17)},
+         {"ID", "UPDATE_FILE", "FILE_NAME", "VERSION_NUMBER"}},
+    };
+}
+
 } // namespace ProcedureCatalog

@@ -1,6 +1,6 @@
 #pragma once
-// Every stored procedure that the desk client and the chair player declare, with the
-// signatures the server must offer.
+// Every stored procedure that the programs declare, with the signatures the server must
+// offer.
 #include "db/ProcedureDef.h"
 
 enum class ProgramKind
@@ -13,5 +13,8 @@ namespace ProcedureCatalog {
 
 // The procedures one program declares, in a fixed order.
 QList<ProcedureDef> forProgram(ProgramKind program);
+
+// The setup program's own procedure objects.
+QList<ProcedureDef> forSetupProgram();
 
 } // namespace ProcedureCatalog

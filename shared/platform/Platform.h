@@ -3,6 +3,8 @@
 // function has a Linux and a Windows definition; nothing else in the code tests the system.
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -52,5 +54,23 @@ struct RegistryValue
 // Reads a value of the current user's registry, key path like "Software\Org\App", opened
 // read-only and never created. Linux keeps the same data with QSettings in its native format.
 RegistryValue ReadUserRegistryValue(const QString &keyPath, const QString &valueName);
+
+// Writes a string value of the current user's registry, creating the key when missing (its
+// other values stay). Throws OrvixError with the system's text when it cannot.
+void WriteUserRegistryValue(const QString &keyPath, const QString &valueName, const QString &value);
+
+// A program started as the shell's "open" starts a file.
+class ShellProcess
+{
+public:
+    virtual ~ShellProcess() = default;
+    // Waits at most timeoutMs for the program to end; true once it has ended.
+    virtual bool WaitForEnd(int timeoutMs) = 0;
+};
+
+// Starts the program file path with parameters (split like a command line, no shell), in a
+// normal window. Null when it started and left no process to wait for. Throws OrvixError
+// with the system's text when it cannot be started.
+std::unique_ptr<ShellProcess> ShellOpen(const QString &path, const QString &parameters);
 
 } // namespace platform

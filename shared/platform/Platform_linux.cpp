@@ -10,12 +10,23 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include "OrvixError.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // After the Qt headers: Xlib defines macros (None, Bool, Status) that clash with them.
@@ -306,22 +317,129 @@ QString StartDetached(const QString &path)
     return {};
 }
 
+namespace {
+
+// "Software\Org\App[\Group…]" is where QSettings itself keeps Org/App on Windows; null for
+// any other path.
+std::unique_ptr<QSettings> UserRegistryKey(const QString &keyPath)
+{
+    const QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    if (parts.size() < 3 || parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive))
+        return nullptr;
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                parts.at(1), parts.at(2));
+    settings->setFallbacksEnabled(false); // the current user's key only
+    if (parts.size() > 3)
+        settings->beginGroup(parts.mid(3).join(QLatin1Char('/')));
+    return settings;
+}
+
+} // namespace
+
 RegistryValue ReadUserRegistryValue(const QString &keyPath, const QString &valueName)
 {
-    // "Software\Org\App[\Group…]" is where QSettings itself keeps Org/App on Windows.
-    QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    if (parts.size() < 3 || parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive))
+    const std::unique_ptr<QSettings> settings = UserRegistryKey(keyPath);
+    if (!settings || !settings->contains(valueName))
         return {};
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, parts.at(1), parts.at(2));
-    settings.setFallbacksEnabled(false); // the current user's key only
-    if (parts.size() > 3)
-        settings.beginGroup(parts.mid(3).join(QLatin1Char('/')));
-    if (!settings.contains(valueName))
-        return {};
-    const QVariant value = settings.value(valueName);
+    const QVariant value = settings->value(valueName);
     if (value.typeId() != QMetaType::QString)
         return {RegistryValueKind::NotString, {}};
     return {RegistryValueKind::String, value.toString()};
+}
+
+void WriteUserRegistryValue(const QString &keyPath, const QString &valueName, const QString &value)
+{
+    const std::unique_ptr<QSettings> settings = UserRegistryKey(keyPath);
+    if (!settings)
+        throw OrvixError(QStringLiteral("Registry key \"%1\" cannot be created.").arg(keyPath));
+    settings->setValue(valueName, value);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        throw OrvixError(settings->status() == QSettings::AccessError
+                             ? QStringLiteral("%1: Permission denied").arg(settings->fileName())
+                             : QStringLiteral("%1: Invalid format").arg(settings->fileName()));
+}
+
+namespace {
+
+class SpawnedProcess : public ShellProcess
+{
+public:
+    explicit SpawnedProcess(pid_t pid) : m_pid(pid)
+    {
+        m_pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    }
+    ~SpawnedProcess() override
+    {
+        if (m_pidfd >= 0)
+            close(m_pidfd);
+    }
+
+    bool WaitForEnd(int timeoutMs) override
+    {
+        if (m_ended || reaped())
+            return true;
+        if (m_pidfd >= 0) {
+            pollfd fd{m_pidfd, POLLIN, 0};
+            poll(&fd, 1, timeoutMs);
+        } else {
+            // Kernels without process descriptors: look again in short steps.
+            for (int waited = 0; waited < timeoutMs && !reaped(); waited += 10)
+                usleep(10000);
+        }
+        return m_ended || reaped();
+    }
+
+private:
+    bool reaped()
+    {
+        int status = 0;
+        pid_t r = 0;
+        do {
+            r = waitpid(m_pid, &status, WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        // ECHILD: someone else reaped it; it has ended all the same.
+        if (r == m_pid || (r < 0 && errno == ECHILD))
+            m_ended = true;
+        return m_ended;
+    }
+
+    pid_t m_pid;
+    int m_pidfd = -1;
+    bool m_ended = false;
+};
+
+} // namespace
+
+std::unique_ptr<ShellProcess> ShellOpen(const QString &path, const QString &parameters)
+{
+    const QByteArray file = QFile::encodeName(path);
+    std::vector<QByteArray> args{file};
+    for (const QString &arg : QProcess::splitCommand(parameters))
+        args.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    // The program starts with default signal handling, whatever this one changed.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, file.constData(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (error != 0)
+        throw OrvixError(QString::fromLocal8Bit(strerror(error)));
+    return std::make_unique<SpawnedProcess>(pid);
 }
 
 } // namespace platform

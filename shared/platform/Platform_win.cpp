@@ -19,6 +19,7 @@
 #ifdef _MSC_VER
 #pragma comment(lib, "version.lib")
 #pragma comment(lib, "advapi32.lib")
+#pragma comment(lib, "shell32.lib")
 #endif
 
 namespace platform {
@@ -190,6 +191,60 @@ RegistryValue ReadUserRegistryValue(const QString &keyPath, const QString &value
             text = ExpandEnvironment(text);
         return {RegistryValueKind::String, text};
     }
+}
+
+void WriteUserRegistryValue(const QString &keyPath, const QString &valueName, const QString &value)
+{
+    HKEY created = nullptr;
+    LONG status =
+        RegCreateKeyExW(HKEY_CURRENT_USER, Wide(keyPath).c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &created, nullptr);
+    if (status != ERROR_SUCCESS)
+        throw OrvixError(SystemMessage(DWORD(status)));
+    const UniqueKey key(created);
+    const std::wstring data = Wide(value);
+    status = RegSetValueExW(key.get(), Wide(valueName).c_str(), 0, REG_SZ,
+                            reinterpret_cast<const BYTE *>(data.c_str()),
+                            DWORD((data.size() + 1) * sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS)
+        throw OrvixError(SystemMessage(DWORD(status)));
+}
+
+namespace {
+
+class ShellExecuted : public ShellProcess
+{
+public:
+    explicit ShellExecuted(HANDLE process) : m_process(process) {}
+
+    bool WaitForEnd(int timeoutMs) override
+    {
+        return WaitForSingleObject(m_process.get(), DWORD(timeoutMs)) != WAIT_TIMEOUT;
+    }
+
+private:
+    UniqueHandle m_process;
+};
+
+} // namespace
+
+std::unique_ptr<ShellProcess> ShellOpen(const QString &path, const QString &parameters)
+{
+    const std::wstring file = Wide(path);
+    const std::wstring params = Wide(parameters);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    info.hwnd = GetActiveWindow();
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = params.empty() ? nullptr : params.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info))
+        throw OrvixError(SystemMessage(GetLastError()));
+    if (!info.hProcess)
+        return nullptr; // handed to a program that was already running
+    return std::make_unique<ShellExecuted>(info.hProcess);
 }
 
 } // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+// The setup dialog: registers this PC with its clinic and starts the installation package
+// for its role from the program's own folder.
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class IdentityStore;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class SetupServer;
+
+// In a namespace of its own: the desk client's settings panel bears the same class name,
+// and the end-to-end test links both programs' windows.
+namespace OrvixSetup {
+
+class TfmSetup : public QDialog
+{
+    Q_OBJECT
+public:
+    // Connects to the server with the programs' connection settings; throws OrvixError when
+    // the server cannot be reached.
+    explicit TfmSetup(QWidget *parent = nullptr);
+    // The same over a given server and identity store, which must outlive the dialog.
+    TfmSetup(SetupServer *server, IdentityStore *identity, QWidget *parent = nullptr);
+    ~TfmSetup() override;
+
+    static constexpr int ClientWidth = 420;
+    static constexpr int ClientHeight = 288;
+
+    QGroupBox *cxGroupBox1 = nullptr;
+    QLineEdit *CLIENT_NAME = nullptr;
+    QComboBox *CLIENT_KIND = nullptr;
+    QComboBox *COMPANY = nullptr;
+    QLineEdit *WORKER = nullptr;
+    QLineEdit *MEMBER_KEY = nullptr;
+    QPushButton *btnRun = nullptr;
+
+    // The folder of the running program, with the trailing separator; set on show.
+    QString gsDefaultFolder;
+
+    void FormShow();
+    void CLIENT_NAMEExit();
+    void btnRunClick();
+
+    // The package file for a role: the client's for role 1, the chair's for any other.
+    QString PackagePath(int clientKind) const;
+
+    // The last step: ends every process of this program's file name. Tests replace it.
+    std::function<void()> Terminate;
+
+    // The system asks the program to end: stop waiting for a package and leave the loop.
+    void TerminationRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildLayout();
+    void SetBusy(bool busy);
+
+    std::unique_ptr<SetupServer> m_ownServer;
+    std::unique_ptr<IdentityStore> m_ownIdentity;
+    SetupServer *m_server = nullptr;
+    IdentityStore *m_identity = nullptr;
+    bool m_busy = false;
+    bool m_quitting = false;
+};
+
+} // namespace OrvixSetup

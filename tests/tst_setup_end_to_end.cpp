@@ -1,0 +1,166 @@
+// End to end: a PC registered through the setup dialog, then the desk client started as
+// that user finds its clinic by the identity just written and shows the clinic's lists;
+// a chair PC likewise, with the real chair program, which logs in for the clinic.
+#include "ErrorDisplay.h"
+#include "GlobalVars.h"
+#include "TWaitingListGrid.h"
+#include "UDataModule.h"
+#include "UfmClientMain.h"
+#include "tst_setup_fixture.h"
+
+// The setup program's dialog, not the desk client's settings panel of the same file name.
+#include "../setup/UfmSetup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <csignal>
+
+using namespace SetupFixture;
+
+class TestSetupEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Before the first settings object: the folder is read once per process.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        REQUIRE_TEST_DATABASE();
+        TestClinic::PrepareEnvironment();
+        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        AddClinics();
+    }
+    void cleanupTestCase()
+    {
+        if (TestDatabase::configured())
+            RemoveClinics();
+    }
+
+    void deskClientResolvesTheNewIdentity();
+    void chairPlayerResolvesTheNewIdentity();
+
+private:
+    static QStringList shownNames(TWaitingListGrid *grid);
+    // Registers this PC through the dialog in the given role; returns the stored user UID.
+    QString registerThroughDialog(int role, const QString &expectedPackage);
+
+    QTemporaryDir m_config;
+    QStringList m_messages;
+};
+
+QStringList TestSetupEndToEnd::shownNames(TWaitingListGrid *grid)
+{
+    int nameColumn = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (TWaitingListGrid::FieldNameOf(c).compare("P_NAME", Qt::CaseInsensitive) == 0)
+            nameColumn = c;
+    }
+    QStringList names;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        names << grid->model()->index(r, nameColumn).data().toString();
+    return names;
+}
+
+QString TestSetupEndToEnd::registerThroughDialog(int role, const QString &expectedPackage)
+{
+    QTemporaryDir folder;
+    WritePackages(folder.path());
+    QFile(folder.filePath("release")).open(QIODevice::WriteOnly); // the package just ends
+    OrvixSetup::TfmSetup setup;
+    int terminated = 0;
+    setup.Terminate = [&] { ++terminated; };
+    setup.show();
+    if (!QTest::qWaitForWindowExposed(&setup))
+        return {};
+    setup.gsDefaultFolder = folder.path() + '/';
+    QTest::keyClicks(setup.CLIENT_NAME, role == 1 ? QStringLiteral("desk") : QStringLiteral("chair"));
+    setup.CLIENT_KIND->setCurrentIndex(setup.CLIENT_KIND->findData(role));
+    setup.WORKER->setText(QStringLiteral("김설치"));
+    setup.MEMBER_KEY->setText(QString::number(kClinicKey));
+    QTest::mouseClick(setup.btnRun, Qt::LeftButton);
+    if (!m_messages.isEmpty() || terminated != 1 ||
+        PackagesRan(folder.path()) != QStringList{expectedPackage})
+        return {};
+    const QString userUid = StoredIdentity(m_config.path()).value("user_id");
+    const int stored = TestDatabase::scalar("SELECT COUNT(*) FROM MEMBER_USER WHERE MEMBER_ID = ? "
+                                            "AND USER_UID = ?",
+                                            {kClinic, userUid})
+                           .toInt();
+    return stored == 1 ? userUid : QString();
+}
+
+void TestSetupEndToEnd::deskClientResolvesTheNewIdentity()
+{
+    for (int list : {1, 2}) {
+        for (const QString &name : {QStringLiteral("홍길동"), QStringLiteral("김영희")})
+            TestDatabase::exec(QStringLiteral("INSERT INTO RESERVE%1 (P_NAME, CALL_BTN, DEL_BTN, "
+                                              "MEMBER_ID) VALUES (?, 1, 1, ?)")
+                                   .arg(list),
+                               {QStringLiteral("%1 %2").arg(name).arg(list), kClinic});
+    }
+    QVERIFY2(!registerThroughDialog(1, "orvix_setup_client.exe").isEmpty(),
+             qPrintable(m_messages.join('|')));
+
+    // The desk client as that user: its data module resolves the identity.
+    gMemberId = 0;
+    gsCompName.clear();
+    auto dataModule =
+        std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(gMemberId, kClinic);
+    QCOMPARE(gsCompName, kClinicName);
+
+    auto main = std::make_unique<TfmClientMain>();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    QTRY_COMPARE(shownNames(main->gridList),
+                 (QStringList{QStringLiteral("홍길동 1"), QStringLiteral("김영희 1")}));
+    QTRY_COMPARE(shownNames(main->gridList2),
+                 (QStringList{QStringLiteral("홍길동 2"), QStringLiteral("김영희 2")}));
+    QCOMPARE(m_messages, QStringList());
+    main->close();
+    main.reset();
+    dataModule.reset();
+}
+
+void TestSetupEndToEnd::chairPlayerResolvesTheNewIdentity()
+{
+    QVERIFY2(!registerThroughDialog(2, "orvix_setup_chair.exe").isEmpty(),
+             qPrintable(m_messages.join('|')));
+    const auto logins = [](const char *condition) {
+        return TestDatabase::scalar(QStringLiteral("SELECT COUNT(*) FROM LOGIN_HISTORY WHERE "
+                                                   "MEMBER_ID = ? AND %1")
+                                        .arg(QLatin1String(condition)),
+                                    {kClinic})
+            .toInt();
+    };
+    const int before = logins("1 = 1");
+    const int openBefore = logins("LOGOUT_TIME IS NULL");
+
+    // The real chair program as that user: it logs in for the clinic, and a termination
+    // request records the log-out.
+    QProcess chair;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
+    env.remove("ORVIX_UPDATE_PUBLIC_KEY");
+    chair.setProcessEnvironment(env);
+    chair.setProcessChannelMode(QProcess::ForwardedChannels);
+    chair.start(QStringLiteral(ORVIX_CHAIR_PATH), {});
+    QVERIFY(chair.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(logins("1 = 1"), before + 1, 20000);
+    QCOMPARE(logins("LOGOUT_TIME IS NULL"), openBefore + 1);
+    ::kill(pid_t(chair.processId()), SIGTERM);
+    QVERIFY(chair.waitForFinished(20000));
+    QCOMPARE(chair.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(chair.exitCode(), 0);
+    QCOMPARE(logins("LOGOUT_TIME IS NULL"), openBefore);
+}
+
+QTEST_MAIN(TestSetupEndToEnd)
+#include "tst_setup_end_to_end.moc"

@@ -1,0 +1,338 @@
+// The setup program's rules without a server and without windows: the user UID, the
+// hospital key, the registration order over in-memory stand-ins, the identity store and
+// the wait for a started program.
+#include "DataModuleHelpers.h"
+#include "ErrorDisplay.h"
+#include "OrvixError.h"
+#include "setup/SetupHelpers.h"
+#include "setup/TSetupRegistration.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int64_t kKey = 123450001;
+
+// The server as the registration sees it, in memory.
+class FakeServer : public SetupServer
+{
+public:
+    QList<HospitalAccount> accounts{{7, QStringLiteral("시험 의원"), 1, kKey},
+                                    {8, QStringLiteral("미승인 의원"), 0, kKey + 1}};
+    QSet<int64_t> takenUids;
+    QList<PcRegistration> registered;
+    QString failWith; // RegisterPc throws this when set
+    int lookups = 0;
+
+    QList<SetupCompany> Companies() override { return {{1, QStringLiteral("직접설치")}}; }
+    std::optional<HospitalAccount> FindAccount(int64_t key) override
+    {
+        ++lookups;
+        for (const HospitalAccount &a : accounts) {
+            if (a.memberUid == key)
+                return a;
+        }
+        return std::nullopt;
+    }
+    bool UserUidTaken(int64_t uid) override { return takenUids.contains(uid); }
+    void RegisterPc(const PcRegistration &pc) override
+    {
+        if (!failWith.isEmpty())
+            throw OrvixError(failWith);
+        registered << pc;
+        takenUids << pc.userUid;
+    }
+};
+
+class FakeIdentity : public IdentityStore
+{
+public:
+    QList<QStringList> writes;
+    bool fail = false;
+    void Write(const QString &memberId, const QString &userId) override
+    {
+        if (fail)
+            throw OrvixError(QStringLiteral("read-only"));
+        writes << QStringList{memberId, userId};
+    }
+};
+
+const QDateTime kNow(QDate(2024, 1, 1), QTime(12, 34, 56, 789));
+constexpr int64_t kNowUid = 1706221567;
+
+SetupEntry Entry(const QString &key, int kind = 1)
+{
+    return {QStringLiteral("안내데스크"), kind, 3, QStringLiteral("김기사"), key};
+}
+
+} // namespace
+
+class TestSetupLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_messages.clear(); }
+    void initTestCase()
+    {
+        // Before the first settings object: the folder is read once per process.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+    }
+
+    void makeUserUid_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<qlonglong>("uid");
+        QTest::newRow("the example") << kNow << qlonglong(kNowUid);
+        // The hour does not enter the number.
+        QTest::newRow("another hour")
+            << QDateTime(QDate(2024, 1, 1), QTime(3, 34, 56, 789)) << qlonglong(kNowUid);
+        QTest::newRow("midnight") << QDateTime(QDate(2024, 1, 1), QTime(0, 0))
+                                  << qlonglong(1704067200);
+        QTest::newRow("last millisecond of an hour")
+            << QDateTime(QDate(1970, 1, 1), QTime(0, 59, 59, 999))
+            << qlonglong(3599999 + 59999 + 999);
+    }
+    void makeUserUid()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(qlonglong, uid);
+        QCOMPARE(qlonglong(MakeUserUid(now)), uid);
+    }
+
+    void makeUserUidFromTheClock()
+    {
+        const QDateTime before = QDateTime::currentDateTime();
+        const int64_t uid = MakeUserUid();
+        const int64_t day = QDate(1970, 1, 1).daysTo(before.date()) * 86400;
+        QVERIFY(uid >= day && uid < day + 3600000 + 60000 + 1000 + 86400);
+    }
+
+    void hospitalKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qlonglong>("key"); // 0: not a key
+        QTest::newRow("digits") << "123450001" << qlonglong(123450001);
+        QTest::newRow("blanks around") << " 42 " << qlonglong(42);
+        QTest::newRow("largest") << "9223372036854775807" << qlonglong(9223372036854775807LL);
+        QTest::newRow("too large") << "9223372036854775808" << qlonglong(0);
+        QTest::newRow("empty") << "" << qlonglong(0);
+        QTest::newRow("letters") << "12a4" << qlonglong(0);
+        QTest::newRow("negative") << "-5" << qlonglong(0);
+        QTest::newRow("plus sign") << "+5" << qlonglong(0);
+        QTest::newRow("zero") << "0" << qlonglong(0);
+        QTest::newRow("decimal") << "1.5" << qlonglong(0);
+        QTest::newRow("blank inside") << "12 34" << qlonglong(0);
+        QTest::newRow("full-width digits") << "１２３" << qlonglong(0);
+        QTest::newRow("quote") << "1' OR '1'='1" << qlonglong(0);
+    }
+    void hospitalKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(qlonglong, key);
+        const std::optional<int64_t> parsed = ParseHospitalKey(text);
+        QCOMPARE(parsed.has_value(), key != 0);
+        if (parsed)
+            QCOMPARE(qlonglong(*parsed), key);
+    }
+
+    void registersThenWritesIdentity_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("desk") << 1;
+        QTest::newRow("chair") << 2;
+    }
+    void registersThenWritesIdentity()
+    {
+        QFETCH(int, kind);
+        FakeServer server;
+        FakeIdentity identity;
+        const SetupOutcome out =
+            TSetupRegistration(server, identity).Run(Entry(" 123450001", kind), kNow);
+        QVERIFY2(out.registered, qPrintable(out.message));
+        QCOMPARE(qlonglong(out.userUid), qlonglong(kNowUid));
+        QCOMPARE(server.registered.size(), 1);
+        const PcRegistration &pc = server.registered.first();
+        QCOMPARE(pc.memberId, 7);
+        QCOMPARE(pc.compName, QStringLiteral("시험 의원"));
+        QCOMPARE(pc.clientName, QStringLiteral("안내데스크"));
+        QCOMPARE(pc.clientKind, kind);
+        QCOMPARE(pc.setupCompany, 3);
+        QCOMPARE(pc.worker, QStringLiteral("김기사"));
+        QCOMPARE(qlonglong(pc.userUid), qlonglong(kNowUid));
+        QCOMPARE(pc.setupDate, kNow);
+        QCOMPARE(identity.writes,
+                 QList<QStringList>{(QStringList{"123450001", QString::number(kNowUid)})});
+    }
+
+    void rejectedKeyWritesNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lookups");
+        QTest::newRow("not a number") << "12ab" << SetupMessages::KeyNotNumber << 0;
+        QTest::newRow("empty") << "" << SetupMessages::KeyNotNumber << 0;
+        QTest::newRow("unknown") << "999" << SetupMessages::UnknownKey << 1;
+        QTest::newRow("not approved")
+            << QString::number(kKey + 1) << SetupMessages::NotApproved << 1;
+    }
+    void rejectedKeyWritesNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        QFETCH(int, lookups);
+        FakeServer server;
+        FakeIdentity identity;
+        const SetupOutcome out = TSetupRegistration(server, identity).Run(Entry(key), kNow);
+        QVERIFY(!out.registered);
+        QCOMPARE(out.message, message);
+        QCOMPARE(server.lookups, lookups);
+        QVERIFY(server.registered.isEmpty());
+        QVERIFY(identity.writes.isEmpty());
+    }
+
+    void takenUidMovesToNextFree()
+    {
+        FakeServer server;
+        server.takenUids = {kNowUid, kNowUid + 1, kNowUid + 3};
+        FakeIdentity identity;
+        const SetupOutcome out =
+            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        QVERIFY(out.registered);
+        QCOMPARE(qlonglong(out.userUid), qlonglong(kNowUid + 2));
+        QCOMPARE(identity.writes.first().at(1), QString::number(kNowUid + 2));
+    }
+
+    void noFreeUidWritesNothing()
+    {
+        FakeServer server;
+        for (int64_t uid = kNowUid; uid <= kNowUid + TSetupRegistration::kMaxUidSteps; ++uid)
+            server.takenUids << uid;
+        FakeIdentity identity;
+        const SetupOutcome out =
+            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        QVERIFY(!out.registered);
+        QCOMPARE(out.message, SetupMessages::NoFreeUid);
+        QVERIFY(server.registered.isEmpty());
+        QVERIFY(identity.writes.isEmpty());
+    }
+
+    void serverFailureWritesNoIdentity()
+    {
+        FakeServer server;
+        server.failWith = QStringLiteral("arithmetic exception, numeric overflow");
+        FakeIdentity identity;
+        const SetupOutcome out =
+            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        QVERIFY(!out.registered);
+        QCOMPARE(out.message, SetupMessages::ServerFailed + "\n" + server.failWith);
+        QVERIFY(identity.writes.isEmpty());
+    }
+
+    void identityFailureIsReported()
+    {
+        FakeServer server;
+        FakeIdentity identity;
+        identity.fail = true;
+        const SetupOutcome out =
+            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        QVERIFY(!out.registered);
+        QVERIFY(out.message.startsWith(SetupMessages::IdentityFailed));
+    }
+
+    void registryStringRoundTrip()
+    {
+        const QString key = QStringLiteral("Software\\Pellam\\orvix");
+        WriteRegistryString(key, "member_id", "123450001");
+        WriteRegistryString(key, "user_id", "1706221567");
+        WriteRegistryString(key, "user_id", "1706221568"); // replaces
+        QCOMPARE(ReadRegistryString(key, "member_id"), QStringLiteral("123450001"));
+        QCOMPARE(ReadRegistryString(key, "user_id"), QStringLiteral("1706221568"));
+        QVERIFY(QFile::exists(m_config.path() + "/Pellam/orvix.conf"));
+    }
+
+    void registryStringFailureRaises()
+    {
+        // A file where the key's folder belongs: nothing can be written, even by root.
+        QFile blocker(m_config.path() + "/Blocked");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_THROWS_EXCEPTION(OrvixError,
+                                 WriteRegistryString("Software\\Blocked\\orvix", "user_id", "1"));
+    }
+
+    void executeAndWaitWaitsAndPumps()
+    {
+        QTemporaryDir dir;
+        const QString script = dir.filePath("package.exe");
+        const QString release = dir.filePath("release");
+        writeScript(script, QStringLiteral("while [ ! -e '%1' ]; do sleep 0.02; done\n"
+                                           "echo done > '%1.seen'\n")
+                                .arg(release));
+        int pumps = 0;
+        const bool started = ExecuteAndWait(script, QString(), [&] {
+            if (++pumps == 3)
+                QFile(release).open(QIODevice::WriteOnly);
+            return true;
+        });
+        QVERIFY(started);
+        QVERIFY(pumps >= 3);
+        QVERIFY(QFile::exists(release + ".seen")); // returned only after the end
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void executeAndWaitReportsStartFailure_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("executable");
+        QTest::newRow("missing file") << "missing.exe" << false;
+        QTest::newRow("not executable") << "plain.exe" << false;
+    }
+    void executeAndWaitReportsStartFailure()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (name == "plain.exe") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+        }
+        QVERIFY(!ExecuteAndWait(path, QString(), [] { return true; }));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().startsWith(QStringLiteral("설치 파일을 실행할 수 없습니다.")));
+        QVERIFY(m_messages.first().contains(path));
+    }
+
+    void executeAndWaitPassesParameters()
+    {
+        QTemporaryDir dir;
+        const QString script = dir.filePath("args.exe");
+        writeScript(script,
+                    QStringLiteral("printf '%s|' \"$@\" > '%1'\n").arg(dir.filePath("out")));
+        QVERIFY(ExecuteAndWait(script, QStringLiteral("--one \"two words\""), [] { return true; }));
+        QFile out(dir.filePath("out"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("--one|two words|"));
+    }
+
+private:
+    static void writeScript(const QString &path, const QString &body)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body.toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir m_config;
+    QStringList m_messages;
+};
+
+QTEST_GUILESS_MAIN(TestSetupLogic)
+#include "tst_setup_logic.moc"
