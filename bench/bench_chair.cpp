@@ -3,8 +3,11 @@
 //   latency [N]        - last input to the player's first frame (libVLC's video-output
 //                        notification of the first entry) with the threshold at 1 s, and
 //                        first input to the player hidden; median and p99 over N cycles;
-//   memory [MINUTES]   - resident memory over idle/active cycles (threshold 2 s, about 15 s
-//                        of playback, then 5 s of use), sampled every 10 s.
+//   memory [MINUTES] [pools]
+//                      - resident memory over idle/active cycles (threshold 2 s, about 15 s
+//                        of playback, then 5 s of use), sampled every 10 s; with the
+//                        allocator kept to few pools as the programs do, or with "pools"
+//                        the C library's default of a pool per thread (the figure before).
 // The clinic and its items are the benchmark's own and are removed afterwards.
 #include "BenchProcess.h"
 #include "BenchStats.h"
@@ -17,6 +20,7 @@
 #include "UOrvixPlayer.h"
 #include "UfmClientMain.h"
 #include "media/TVLCPlugin2.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -179,9 +183,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qFatal("the chair benchmark needs an X display (real input and idle time)");
     qputenv("QT_QPA_PLATFORM", "xcb");
+    const QString mode = argc > 1 ? QString(argv[1]) : QStringLiteral("latency");
+    if (!(argc > 3 && QByteArray(argv[3]) == "pools"))
+        platform::LimitAllocatorPools();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    const QString mode = argc > 1 ? QString(argv[1]) : QStringLiteral("latency");
     ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
 
     QTemporaryDir config, media;

@@ -2,11 +2,13 @@
 
 #include "ErrorDisplay.h"
 #include "media/MessageBoxDisplay.h"
+#include "platform/Platform.h"
 
 #include <QFont>
 
 OrvixApplication::OrvixApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    platform::LimitAllocatorPools();
     InstallFontSubstitutes();
     MessageBoxDisplay::Install();
 }

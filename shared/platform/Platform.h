@@ -34,6 +34,11 @@ bool TerminateProcess(int64_t pid);
 // Empty when the file is missing or has no version.
 QString FileVersion(const QString &path);
 
+// Keeps the C library's allocator to few memory pools. The players' decoder and output
+// threads otherwise each keep a pool of their own after every stop, and an all-day player
+// grows by hundreds of megabytes. Call once, early in main.
+void LimitAllocatorPools();
+
 // Starts a program file without waiting for it and without arguments, as the shell's
 // "open" would; it outlives the caller. Empty text on success, else the system's reason.
 QString StartDetached(const QString &path);

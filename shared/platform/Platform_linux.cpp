@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -304,6 +305,11 @@ QString FileVersion(const QString &path)
             return VersionFromMetadata(*metadata);
     }
     return {};
+}
+
+void LimitAllocatorPools()
+{
+    mallopt(M_ARENA_MAX, 2);
 }
 
 QString StartDetached(const QString &path)

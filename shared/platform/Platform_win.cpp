@@ -117,6 +117,11 @@ bool TerminateProcess(int64_t pid)
     return ::TerminateProcess(process.get(), 0) != FALSE;
 }
 
+void LimitAllocatorPools()
+{
+    // The Windows heap has no per-thread pools to limit.
+}
+
 QString StartDetached(const QString &path)
 {
     std::wstring file = QDir::toNativeSeparators(path).toStdWString();
