@@ -16,9 +16,17 @@ int main(int argc, char *argv[])
     // The main window lives in the tray: hiding it, or closing the player, ends nothing.
     app.setQuitOnLastWindowClosed(false);
 
-    // Made before the window, so that it outlives it.
+    // The system's requests to end the program record the log-out and end it cleanly.
+    // Declared first and the data module before the window, so that each outlives what
+    // uses it.
+    platform::SignalBridge termination;
     std::unique_ptr<TDataModule1> dataModule;
     TfmClientMain fmClientMain;
+    QObject::connect(&termination, &platform::SignalBridge::terminationRequested, &fmClientMain,
+                     &TfmClientMain::EndSession);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &fmClientMain,
+        [&fmClientMain](QSessionManager &) { fmClientMain.EndSession(); }, Qt::DirectConnection);
 
     try {
         dataModule =
@@ -28,16 +36,8 @@ int main(int argc, char *argv[])
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
         return 1;
     }
-
-    // The session or the system ends the program: log-out recorded, clean exit. Installed
-    // after the connection is open, because the Firebird client then puts in handlers of
-    // its own that would close the connection before the log-out could be stored.
-    platform::SignalBridge termination;
-    QObject::connect(&termination, &platform::SignalBridge::terminationRequested, &fmClientMain,
-                     &TfmClientMain::EndSession);
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &fmClientMain,
-        [&fmClientMain](QSessionManager &) { fmClientMain.EndSession(); }, Qt::DirectConnection);
+    // The Firebird client has put its own handlers in with the connection: take them back.
+    termination.Install();
 
     fmClientMain.show();
     return app.exec();

@@ -11,6 +11,9 @@ int main(int argc, char *argv[])
     OrvixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvix_setup"));
 
+    // The system's requests to end the program are taken from the start; the Firebird
+    // client puts its own handlers in with the connection, so they are taken back after it.
+    platform::SignalBridge termination;
     std::unique_ptr<OrvixSetup::TfmSetup> fmSetup;
     try {
         fmSetup = std::make_unique<OrvixSetup::TfmSetup>();
@@ -19,8 +22,7 @@ int main(int argc, char *argv[])
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
         return 1;
     }
-    // After the connection: the Firebird client library sets handlers of its own.
-    platform::SignalBridge termination;
+    termination.Install();
     QObject::connect(&termination, &platform::SignalBridge::terminationRequested, fmSetup.get(),
                      &OrvixSetup::TfmSetup::TerminationRequested);
     fmSetup->show();
