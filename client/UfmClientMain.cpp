@@ -290,8 +290,6 @@ void TfmClientMain::FormShow()
         dataModule().UpdateLoginInfo();
         OpenList(QueryReserve1);
         OpenList(QueryReserve2);
-        QueryReserve1->Refresh();
-        QueryReserve2->Refresh();
     } catch (const std::exception &e) {
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
     }
@@ -319,7 +317,11 @@ bool TfmClientMain::RunUpdate()
 void TfmClientMain::OpenList(TWaitingListQuery *query)
 {
     query->setMemberIdParam(gMemberId);
-    query->Open();
+    // One read: a closed list is opened, an open one read again.
+    if (query->Active())
+        query->Refresh();
+    else
+        query->Open();
 }
 
 void TfmClientMain::PlaceWindow()
@@ -363,8 +365,7 @@ void TfmClientMain::UniAlerter2Event(const QString &)
     ErrorDisplay::Guard([] {
         TStoredProc *proc = dataModule().CONTENTS_ASSIGNED_SEL;
         proc->setParam(QStringLiteral("M_ID"), gMemberId);
-        proc->Open();
-        proc->Refresh();
+        proc->Refresh(); // opens it too: one read
     });
 }
 

@@ -126,8 +126,7 @@ void TDataModule1::DataModuleCreate()
             return;
         }
         MEMBER_SEL_GUID->setParam(QStringLiteral("MGUID"), userId);
-        MEMBER_SEL_GUID->Open();
-        MEMBER_SEL_GUID->Refresh();
+        MEMBER_SEL_GUID->Refresh(); // opens it too: one read
         const QString problem = identityProblem();
         if (!problem.isEmpty()) {
             ErrorDisplay::ShowMessage(problem);
@@ -160,8 +159,7 @@ QString TDataModule1::identityProblem() const
 QString TDataModule1::GetServerVersion()
 {
     UPDATE_FILE_SEL_VERSION->setParam(QStringLiteral("VERSION"), fileKind(m_program));
-    UPDATE_FILE_SEL_VERSION->Open();
-    UPDATE_FILE_SEL_VERSION->Refresh();
+    UPDATE_FILE_SEL_VERSION->Refresh(); // opens it too: one read
     if (UPDATE_FILE_SEL_VERSION->isEmpty())
         return {};
     UPDATE_FILE_SEL_VERSION->first();

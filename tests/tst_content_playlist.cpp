@@ -148,6 +148,21 @@ private slots:
         QCOMPARE(m_messages, QStringList());
     }
 
+    // Every read is a round trip to a server far away: a show reads the assignment once,
+    // and reaching a group reads its items once.
+    void eachListIsReadOnce()
+    {
+        m_db.Assign({A, G, B});
+        const int assignedBefore = m_db.CONTENTS_ASSIGNED_SEL->readCount();
+        const int itemsBefore = m_db.SELECT_CONTENTS_BY_GROUP->readCount();
+        show();
+        QCOMPARE(m_db.CONTENTS_ASSIGNED_SEL->readCount(), assignedBefore + 1);
+        finishItem(); // on to the group
+        QCOMPARE(played(), (QList<int>{A, g1}));
+        QCOMPARE(m_db.SELECT_CONTENTS_BY_GROUP->readCount(), itemsBefore + 1);
+        QCOMPARE(m_db.CONTENTS_ASSIGNED_SEL->readCount(), assignedBefore + 1);
+    }
+
     void startGoesThroughThePlayer()
     {
         m_db.Assign({A});

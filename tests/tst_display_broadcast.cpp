@@ -140,7 +140,6 @@ private slots:
         gsOperationHour4 = hours[3];
         gsOperationHour5 = hours[4];
         const bool wasVisible = m_display->isVisible();
-        const bool wasOpen = DataModule1->RESERVE1_SEL->Active();
         const QRect before = m_display->geometry();
         QSignalSpy reloaded(DataModule1->RESERVE1_SEL, &TDataSet::refreshed);
 
@@ -148,8 +147,9 @@ private slots:
 
         QVERIFY(m_display->isVisible());
         QCOMPARE(m_messages, QStringList());
-        // The show handler runs only when the window was hidden (opening reads once more).
-        QCOMPARE(reloaded.size(), wasVisible ? 0 : wasOpen ? 1 : 2);
+        // The show handler runs only when the window was hidden, and reads the list once
+        // whether it was open or not.
+        QCOMPARE(reloaded.size(), wasVisible ? 0 : 1);
         QCOMPARE(m_display->PanelList->isVisible(), patientList);
         QCOMPARE(m_display->PanelAd->isVisible(), advertize);
         QCOMPARE(m_display->pnlClientName->text(), kClinicName);

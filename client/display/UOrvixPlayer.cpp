@@ -378,15 +378,13 @@ void TfmOrvixPlayer::FormCloseQuery(bool &canClose)
 void TfmOrvixPlayer::LoadReserve1List()
 {
     DataModule1->RESERVE1_SEL->setParam(QStringLiteral("M_ID"), gMemberId);
-    DataModule1->RESERVE1_SEL->Open();
-    DataModule1->RESERVE1_SEL->Refresh();
+    DataModule1->RESERVE1_SEL->Refresh(); // opens it too: one read
 }
 
 void TfmOrvixPlayer::LoadReserve2List()
 {
     DataModule1->RESERVE2_SEL->setParam(QStringLiteral("M_ID"), gMemberId);
-    DataModule1->RESERVE2_SEL->Open();
-    DataModule1->RESERVE2_SEL->Refresh();
+    DataModule1->RESERVE2_SEL->Refresh(); // opens it too: one read
 }
 
 QString TfmOrvixPlayer::gridReserv1IDGetDataText(int row) const

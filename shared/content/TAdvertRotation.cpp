@@ -22,8 +22,7 @@ TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObjec
 void TAdvertRotation::LoadAdverts()
 {
     m_adverts->setParam(QStringLiteral("M_ID"), m_memberId);
-    m_adverts->Open();
-    m_adverts->Refresh();
+    m_adverts->Refresh(); // opens it too: one read
     setTimerEnabled(true);
 }
 
@@ -35,8 +34,7 @@ void TAdvertRotation::gridAdvFocusedRecordChanged()
     }
     setTimerInterval(gridAdv->AsInteger(QStringLiteral("A_DURATION")) * 1000);
     m_images->setParam(QStringLiteral("R_ID"), gridAdv->AsInteger(QStringLiteral("ADVER_ID")));
-    m_images->Open();
-    m_images->Refresh();
+    m_images->Refresh(); // opens it too: one read
     QByteArray data;
     if (m_images->recordCount() > 0) {
         m_images->first();

@@ -44,8 +44,7 @@ void TContentPlaylist::LoadPlaylist()
 {
     m_assigned->setParam(QStringLiteral("M_ID"), m_memberId);
     m_groupRowId = QVariant(); // every show starts a group at its first item
-    m_assigned->Open();
-    m_assigned->Refresh();
+    m_assigned->Refresh(); // opens it too: one read
     gridPlaylist->First();
     forgetFailures();
     advanceToPlayable(true);
@@ -72,8 +71,7 @@ void TContentPlaylist::gridPlaylistFocusedRecordChanged()
         m_groupRowId = rowId;
         m_groupContentId = groupId;
         m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"), groupId);
-        m_groupItems->Open();
-        m_groupItems->Refresh();
+        m_groupItems->Refresh(); // opens it too: one read
         gridContents->First();
         return;
     }

@@ -29,8 +29,7 @@ void TContentSchedule::LoadSchedule()
 {
     m_schedule->setParam(QStringLiteral("M_ID"), m_memberId);
     m_schedule->setParam(QStringLiteral("S_DAY"), m_now().date().dayOfWeek()); // 1 Monday
-    m_schedule->Open();
-    m_schedule->Refresh();
+    m_schedule->Refresh(); // opens it too: one read
 }
 
 void TContentSchedule::TimerSchedulerTimer()
