@@ -2,6 +2,7 @@
 #include "ErrorDisplay.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
+#include "log/Log.h"
 #include "media/OrvixApplication.h"
 #include "platform/SignalBridge.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     OrvixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("OrvixClient"));
     app.setApplicationDisplayName(QStringLiteral("Orvix Client"));
+    Log::Install(app.applicationName());
 
     // The system's requests to end the program close the window as the operator's own exit
     // does. Declared first and the data module before the window, so that each outlives

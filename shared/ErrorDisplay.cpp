@@ -1,6 +1,7 @@
 #include "ErrorDisplay.h"
 
 #include "OrvixError.h"
+#include "log/Log.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -87,6 +88,7 @@ void ShowMessage(const QString &text)
         qWarning().noquote() << text;
         return;
     }
+    Log::Record(QtCriticalMsg, text); // the box goes away; the log keeps it
     Boxes &b = boxes();
     if (b.open) {
         addToOpenBox(text);
