@@ -30,11 +30,21 @@ if [ -z "${ISC_PASSWORD:-}" ]; then
   exit 1
 fi
 
+# Server events travel on a second connection to the auxiliary port, random by default: fix
+# it so that a firewall (or the tests' relay) can pass it beside 3050. Returns 0 when the
+# setting was added, so a running server must start again to use it.
+fix_aux_port() {
+  grep -Eq '^[[:space:]]*RemoteAuxPort[[:space:]]*=' "$conf" && return 1
+  printf '\nRemoteAuxPort = 3051\n' >>"$conf"
+}
+
 bind_ipv4_loopback
+restart=false
+fix_aux_port && restart=true
 install -d -o firebird -g firebird /run/firebird3.0 /tmp/firebird
 
-if ! port_open; then
-  # Running but not on 127.0.0.1 (started with the old address): start it again.
+if ! port_open || $restart; then
+  # Running but not on 127.0.0.1 or with a random auxiliary port: start it again.
   if server_running; then
     /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true
   fi

@@ -75,17 +75,23 @@ ConnectionSettings ConnectionSettings::load(const QString &file, const QProcessE
 
     src.read("ORVIX_DB_HOST", "host", s.host);
 
-    QString port;
-    if (src.read("ORVIX_DB_PORT", "port", port)) {
+    const auto number = [&](const char *variable, const char *key, int low, int high,
+                            const QString &what, int &out) {
+        QString text;
+        if (!src.read(variable, key, text))
+            return;
         bool ok = false;
-        const int value = port.toInt(&ok);
-        if (!ok || value < 1 || value > 65535)
-            throw settingError(QStringLiteral("포트 번호 \"%1\" 는 1에서 65535 사이의 숫자여야 "
-                                              "합니다.")
-                                   .arg(port),
-                               "ORVIX_DB_PORT", "port", file);
-        s.port = value;
-    }
+        const int value = text.toInt(&ok);
+        if (!ok || value < low || value > high)
+            throw settingError(what.arg(text, QString::number(low), QString::number(high)),
+                               variable, key, file);
+        out = value;
+    };
+    number("ORVIX_DB_PORT", "port", 1, 65535,
+           QStringLiteral("포트 번호 \"%1\" 는 %2에서 %3 사이의 숫자여야 합니다."), s.port);
+    number("ORVIX_DB_TIMEOUT", "timeout", 1, 300,
+           QStringLiteral("응답 대기 시간 \"%1\" 는 %2에서 %3 사이의 초 단위 숫자여야 합니다."),
+           s.timeoutSec);
 
     src.read("ORVIX_DB_PATH", "path", s.path);
     if (s.path.isEmpty())

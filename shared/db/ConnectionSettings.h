@@ -11,12 +11,14 @@ struct ConnectionSettings
     QString path = QStringLiteral("d:\\fb_data\\orvix\\orvix_main\\orvix_main.fdb");
     QString user = QStringLiteral("sysdba");
     QString password;
+    int timeoutSec = 5; // longest wait for the server's answer to one round trip
 
     // The settings file of this user: [database] host, port, path, user, password.
     static QString defaultFile();
 
-    // Reads the file, then ORVIX_DB_HOST, ORVIX_DB_PORT, ORVIX_DB_PATH, ORVIX_DB_USER and
-    // ORVIX_DB_PASSWORD; throws OrvixError with a Korean message naming a wrong setting.
+    // Reads the file, then ORVIX_DB_HOST, ORVIX_DB_PORT, ORVIX_DB_PATH, ORVIX_DB_USER,
+    // ORVIX_DB_PASSWORD and ORVIX_DB_TIMEOUT (seconds, [database] timeout); throws OrvixError with
+    // a Korean message naming a wrong setting.
     static ConnectionSettings
     load(const QString &file = defaultFile(),
          const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());

@@ -1,11 +1,15 @@
 #include "db/TUniConnection.h"
 
 #include "OrvixError.h"
+#include "db/FirebirdClient.h"
 
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -20,28 +24,51 @@ QString serverMessage(const QSqlError &error)
     return db.isEmpty() ? error.text().trimmed() : db;
 }
 
+OrvixError lostError()
+{
+    return OrvixError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌습니다. 다시 연결하는 "
+                                     "중입니다."));
+}
+
 } // namespace
+
+// A trial log-in on a thread of its own. The thread may outlive the connection (a silent
+// link holds it until TCP gives up), so what it reports lives in this shared state.
+struct TUniConnection::Probe
+{
+    std::atomic<bool> done{false};
+    QString error; // written before done
+};
 
 TUniConnection::TUniConnection(ConnectionSettings settings, QObject *parent)
     : QObject(parent), m_settings(std::move(settings))
 {
-    m_health.setInterval(2000);
-    m_retry.setInterval(1000);
+    setCheckIntervals(30000, 1000);
+    m_retry.setSingleShot(true);
+    m_probePoll.setInterval(50);
     connect(&m_health, &QTimer::timeout, this, &TUniConnection::healthCheck);
-    connect(&m_retry, &QTimer::timeout, this, &TUniConnection::tryReconnect);
+    connect(&m_retry, &QTimer::timeout, this, &TUniConnection::startProbe);
+    connect(&m_probePoll, &QTimer::timeout, this, &TUniConnection::pollProbe);
+    m_sinceTraffic.start();
 }
 
 TUniConnection::~TUniConnection()
 {
     m_health.stop();
     m_retry.stop();
+    m_probePoll.stop();
     closeCurrent();
 }
 
 void TUniConnection::setCheckIntervals(int healthMs, int retryMs)
 {
-    m_health.setInterval(healthMs);
-    m_retry.setInterval(retryMs);
+    m_healthMs = healthMs;
+    m_retryMs = retryMs;
+    // Ticks at half the idle span: an idle link is checked every 1 to 1.5 spans.
+    m_health.setInterval(std::max(50, healthMs / 2));
+    m_backoffMs = retryMs;
+    if (m_retry.isActive())
+        m_retry.start(m_backoffMs);
 }
 
 QSqlDatabase TUniConnection::db() const
@@ -56,8 +83,29 @@ bool TUniConnection::Connected() const
 
 void TUniConnection::Connect()
 {
+    // The open itself cannot be bounded: a trial log-in off this thread comes first.
+    if (!m_settings.host.isEmpty()) {
+        auto probe = std::make_shared<Probe>();
+        std::thread([probe, settings = m_settings] {
+            probe->error = FirebirdClient::Probe(settings, settings.timeoutSec);
+            probe->done = true;
+        }).detach();
+        QElapsedTimer waited;
+        waited.start();
+        while (!probe->done && waited.elapsed() < m_settings.timeoutSec * 1000)
+            QThread::msleep(20);
+        if (!probe->done)
+            throw OrvixError(QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 "
+                                            "않습니다.")
+                                 .arg(m_settings.describe())
+                                 .arg(m_settings.timeoutSec));
+        if (!probe->error.isEmpty())
+            throw OrvixError(QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다.\n%2")
+                                 .arg(m_settings.describe(), probe->error));
+    }
     openNew();
     m_lost = false;
+    m_sinceTraffic.restart();
     m_health.start();
 }
 
@@ -85,6 +133,7 @@ void TUniConnection::openNew()
         d.setDatabaseName(m_settings.path);
         d.setUserName(m_settings.user);
         d.setPassword(m_settings.password);
+        ++m_roundTrips;
         if (!d.open())
             failure = serverMessage(d.lastError());
     } // no handle may outlive the removal below
@@ -93,16 +142,47 @@ void TUniConnection::openNew()
         throw OrvixError(QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다.\n%2")
                              .arg(m_settings.describe(), failure));
     }
-    attachNotifications();
+    try {
+        attachNotifications();
+    } catch (const OrvixError &) {
+        closeCurrent();
+        throw;
+    }
+}
+
+// Runs calls into the server under the deadline; a call that overruns it has aborted the
+// connection and throws here.
+void TUniConnection::guarded(const std::function<void()> &roundTrip)
+{
+    const unsigned handle = FirebirdClient::AttachmentHandle(db().driver()->handle());
+    bool timedOut = false;
+    {
+        TStatementWatchdog::Scope scope(m_watchdog, std::chrono::seconds(m_settings.timeoutSec),
+                                        [handle] { FirebirdClient::Abort(handle); });
+        roundTrip();
+        timedOut = scope.expired();
+    }
+    if (timedOut)
+        fail(QSqlError(), true);
 }
 
 void TUniConnection::attachNotifications()
 {
     QSqlDriver *driver = db().driver();
-    connect(driver, &QSqlDriver::notification, this,
-            [this](const QString &name) { emit eventReceived(name); });
-    for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it)
-        driver->subscribeToNotification(it.key());
+    connect(driver, &QSqlDriver::notification, this, [this](const QString &name) {
+        m_sinceTraffic.restart(); // the link is alive
+        emit eventReceived(name);
+    });
+    QString refused;
+    guarded([&] {
+        for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
+            ++m_roundTrips;
+            if (!driver->subscribeToNotification(it.key()) && refused.isNull())
+                refused = serverMessage(driver->lastError());
+        }
+    });
+    if (!refused.isNull())
+        throw OrvixError(refused);
 }
 
 void TUniConnection::closeCurrent()
@@ -112,9 +192,13 @@ void TUniConnection::closeCurrent()
     {
         QSqlDatabase d = db();
         if (d.isValid()) {
-            // Closing with live subscriptions spins the event loop: drop them first.
+            // Closing with live subscriptions spins the event loop: drop them first. On a
+            // silent link this too would wait: the deadline ends it.
             QSqlDriver *driver = d.driver();
             driver->disconnect(this);
+            const unsigned handle = FirebirdClient::AttachmentHandle(driver->handle());
+            TStatementWatchdog::Scope scope(m_watchdog, std::chrono::seconds(m_settings.timeoutSec),
+                                            [handle] { FirebirdClient::Abort(handle); });
             for (const QString &name : driver->subscribedToNotifications())
                 driver->unsubscribeFromNotification(name);
             d.close();
@@ -124,28 +208,49 @@ void TUniConnection::closeCurrent()
     m_name.clear();
 }
 
+void TUniConnection::fail(const QSqlError &error, bool timedOut)
+{
+    if (timedOut) {
+        qWarning().noquote() << QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 "
+                                               "않아 연결을 끊었습니다.")
+                                    .arg(m_settings.describe())
+                                    .arg(m_settings.timeoutSec);
+        QTimer::singleShot(0, this, &TUniConnection::markLost);
+        throw OrvixError(QStringLiteral("데이터베이스 서버가 %1초 안에 응답하지 않습니다. "
+                                        "연결이 끊어진 것으로 보고 다시 연결합니다.")
+                             .arg(m_settings.timeoutSec));
+    }
+    noteFailure(error.nativeErrorCode());
+    const QString message = serverMessage(error);
+    qWarning().noquote() << QStringLiteral("문장 실패: %1").arg(message);
+    throw OrvixError(message);
+}
+
 RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows)
 {
     QSqlDatabase d = db();
     if (m_lost || !d.isOpen())
-        throw OrvixError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌습니다. 다시 "
-                                        "연결하는 중입니다."));
+        throw lostError();
     RowSet result;
-    QSqlQuery q(d);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        noteFailure(q.lastError().nativeErrorCode());
-        throw OrvixError(serverMessage(q.lastError()));
-    }
-    for (const QVariant &v : binds.positional)
-        q.addBindValue(v);
-    for (auto it = binds.named.cbegin(); it != binds.named.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec()) {
-        noteFailure(q.lastError().nativeErrorCode());
-        throw OrvixError(serverMessage(q.lastError()));
-    }
-    if (readRows) {
+    QSqlError error;
+    guarded([&] {
+        ++m_roundTrips;
+        QSqlQuery q(d); // ends, and with it its transaction, inside the deadline
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            error = q.lastError();
+            return;
+        }
+        for (const QVariant &v : binds.positional)
+            q.addBindValue(v);
+        for (auto it = binds.named.cbegin(); it != binds.named.cend(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!q.exec()) {
+            error = q.lastError();
+            return;
+        }
+        if (!readRows)
+            return;
         const QSqlRecord rec = q.record();
         QStringList columns;
         for (int i = 0; i < rec.count(); ++i)
@@ -160,12 +265,15 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
             rows << row;
         }
         if (q.lastError().isValid()) {
-            noteFailure(q.lastError().nativeErrorCode());
-            throw OrvixError(serverMessage(q.lastError()));
+            error = q.lastError();
+            return;
         }
         result.setRows(std::move(rows));
-    }
-    return result; // the query ends here, and with it its transaction
+    });
+    if (error.isValid())
+        fail(error, false);
+    m_sinceTraffic.restart();
+    return result;
 }
 
 RowSet TUniConnection::select(const QString &sql, const QVariantList &binds)
@@ -201,8 +309,15 @@ void TUniConnection::subscribe(const QString &eventName)
         return;
     }
     QSqlDatabase d = db();
-    if (d.isOpen() && !m_lost && !d.driver()->subscribeToNotification(eventName))
-        throw OrvixError(serverMessage(d.driver()->lastError()));
+    if (d.isOpen() && !m_lost) {
+        bool ok = true;
+        guarded([&] {
+            ++m_roundTrips;
+            ok = d.driver()->subscribeToNotification(eventName);
+        });
+        if (!ok)
+            throw OrvixError(serverMessage(d.driver()->lastError()));
+    }
     m_subscriptions.insert(eventName, 1);
 }
 
@@ -216,7 +331,10 @@ void TUniConnection::unsubscribe(const QString &eventName)
     m_subscriptions.erase(it);
     QSqlDatabase d = db();
     if (d.isOpen() && !m_lost)
-        d.driver()->unsubscribeFromNotification(eventName);
+        guarded([&] {
+            ++m_roundTrips;
+            d.driver()->unsubscribeFromNotification(eventName);
+        });
 }
 
 QStringList TUniConnection::subscribedEvents() const
@@ -232,6 +350,8 @@ void TUniConnection::noteFailure(const QString &nativeCode)
 
 void TUniConnection::healthCheck()
 {
+    if (m_sinceTraffic.elapsed() < m_healthMs)
+        return; // something went over the link lately: it is alive
     try {
         Ping();
     } catch (const OrvixError &) {
@@ -247,20 +367,60 @@ void TUniConnection::markLost()
         return;
     m_lost = true;
     m_health.stop();
+    qWarning().noquote() << QStringLiteral("데이터베이스 서버(%1)와의 연결이 끊어졌습니다.")
+                                .arg(m_settings.describe());
     emit connectionLost();
     closeCurrent();
-    m_retry.start();
+    m_backoffMs = m_retryMs;
+    m_retry.start(m_backoffMs);
 }
 
-void TUniConnection::tryReconnect()
+void TUniConnection::startProbe()
 {
+    if (m_probe)
+        return; // the previous try is still waiting for the server
+    auto probe = std::make_shared<Probe>();
+    m_probe = probe;
+    if (m_settings.host.isEmpty()) {
+        probe->done = true; // the embedded engine has no link to wait for
+    } else {
+        std::thread([probe, settings = m_settings] {
+            probe->error = FirebirdClient::Probe(settings, settings.timeoutSec);
+            probe->done = true;
+        }).detach();
+    }
+    m_probePoll.start();
+}
+
+void TUniConnection::retryLater()
+{
+    m_backoffMs = std::min(m_backoffMs * 2, m_retryMs * 10);
+    m_retry.start(m_backoffMs);
+}
+
+void TUniConnection::pollProbe()
+{
+    if (!m_probe || !m_probe->done)
+        return;
+    m_probePoll.stop();
+    const QString error = m_probe->error;
+    m_probe.reset();
+    if (!m_lost)
+        return;
+    if (!error.isEmpty()) {
+        retryLater();
+        return;
+    }
+    // The server answered a moment ago: the connection for this thread is opened here.
     try {
         openNew();
     } catch (const OrvixError &) {
-        return; // the server is not back yet; the retry timer goes on
+        return retryLater();
     }
-    m_retry.stop();
     m_lost = false;
+    m_sinceTraffic.restart();
     m_health.start();
+    qInfo().noquote()
+        << QStringLiteral("데이터베이스 서버(%1)에 다시 연결했습니다.").arg(m_settings.describe());
     emit reconnected();
 }

@@ -3,19 +3,28 @@
 // its rows are read into memory at once, so each call commits on its own and every read
 // sees what other PCs committed. Server events arrive here on the main thread.
 //
-// A lost connection is found by a cheap statement on a timer and by any statement that
-// fails with a network error; the connection is then opened again as soon as the server
-// answers, every event subscription is started again, and reconnected() is emitted so that
-// listeners can re-read what they may have missed.
+// Every round trip has a deadline (the connection file's timeout): a call the server does
+// not answer in time is aborted from a watchdog thread, fails with a clear message and
+// marks the connection lost. A lost connection is also found by any statement that fails
+// with a network error, and on an idle link by one cheap statement when nothing else went
+// over it for a while. Reconnecting never waits on the window thread: a trial log-in runs
+// on a thread of its own, with a growing pause between tries; once it succeeds the
+// connection is opened again here, every event subscription is started again, and
+// reconnected() is emitted so that listeners can re-read what they may have missed.
 #include "db/ConnectionSettings.h"
 #include "db/RowSet.h"
+#include "db/TStatementWatchdog.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <memory>
 
 class TUniConnection : public QObject
 {
@@ -26,7 +35,8 @@ public:
 
     const ConnectionSettings &settings() const { return m_settings; }
 
-    // Opens the connection; throws OrvixError with the server's message.
+    // Opens the connection, waiting at most the deadline for the server; throws OrvixError
+    // with the server's message.
     void Connect();
     // The same without the health check, for a thread without an event loop.
     void ConnectUnwatched();
@@ -46,8 +56,13 @@ public:
     void unsubscribe(const QString &eventName);
     QStringList subscribedEvents() const;
 
-    // How often the connection is checked while it is up, and retried while it is down.
+    // An idle link is checked with one cheap statement once nothing went over it for
+    // healthMs; a lost one is tried again after retryMs, the pause doubling up to ten
+    // times that while the server stays away.
     void setCheckIntervals(int healthMs, int retryMs);
+
+    // Round trips this connection made (statements and subscriptions), for measurements.
+    qint64 roundTrips() const { return m_roundTrips; }
 
 signals:
     void eventReceived(const QString &eventName);
@@ -66,14 +81,27 @@ private:
     void closeCurrent();
     void attachNotifications();
     void noteFailure(const QString &nativeCode);
+    [[noreturn]] void fail(const QSqlError &error, bool timedOut);
+    void guarded(const std::function<void()> &roundTrip);
     void healthCheck();
     void markLost();
-    void tryReconnect();
+    void startProbe();
+    void pollProbe();
+    void retryLater();
 
+    struct Probe;
     ConnectionSettings m_settings;
     QString m_name; // QSqlDatabase connection name of the current session
     QHash<QString, int> m_subscriptions;
     QTimer m_health;
     QTimer m_retry;
+    QTimer m_probePoll;
+    int m_healthMs = 30000;
+    int m_retryMs = 1000;
+    int m_backoffMs = 1000;
     bool m_lost = false;
+    qint64 m_roundTrips = 0;
+    QElapsedTimer m_sinceTraffic;
+    std::shared_ptr<Probe> m_probe; // the trial log-in under way, if any
+    TStatementWatchdog m_watchdog;
 };

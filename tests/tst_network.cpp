@@ -1,0 +1,171 @@
+// The connection over a link that crawls, goes silent or is cut, through a relay on
+// loopback: every round trip ends within the deadline, a silent or cut link is noticed and
+// the connection comes back with its subscriptions once the link does, and an idle
+// connection sends almost nothing.
+#include "OrvixError.h"
+#include "TestDatabase.h"
+#include "TestRelay.h"
+#include "db/ConnectionSettings.h"
+#include "db/TUniConnection.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDeadlineSec = 2;
+const QString kEvent = QStringLiteral("ORVIX_RELAY_TEST");
+
+void postEvent()
+{
+    TestDatabase::exec(QStringLiteral("EXECUTE BLOCK AS BEGIN POST_EVENT '%1'; END").arg(kEvent));
+}
+
+} // namespace
+
+class TestNetwork : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void delayedLinkStillAnswers();
+    void lostLinkFailsWithinTheDeadline_data();
+    void lostLinkFailsWithinTheDeadline();
+    void idleLinkIsCheckedRarely();
+    void busyLinkIsNotChecked();
+    void silentConnectIsBounded();
+
+private:
+    std::unique_ptr<TestRelay> m_relay;
+    std::unique_ptr<TUniConnection> m_connection;
+    ConnectionSettings m_settings;
+};
+
+void TestNetwork::initTestCase()
+{
+    REQUIRE_TEST_DATABASE();
+    m_relay = std::make_unique<TestRelay>(TestRelay::HostForInstance(), QList<quint16>{3050, 3051});
+    QVERIFY2(m_relay->start(), qPrintable(m_relay->errorString()));
+    m_settings = ConnectionSettings::load(QStringLiteral("/nonexistent"));
+    m_settings.host = m_relay->host();
+    m_settings.port = 3050;
+    m_settings.timeoutSec = kDeadlineSec;
+}
+
+void TestNetwork::init()
+{
+    m_relay->pass();
+    m_connection = std::make_unique<TUniConnection>(m_settings);
+    m_connection->Connect();
+}
+
+void TestNetwork::cleanup()
+{
+    m_relay->pass();
+    m_connection.reset();
+}
+
+void TestNetwork::delayedLinkStillAnswers()
+{
+    m_relay->setDelay(100); // each way: a statement takes a few round trips
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(m_connection->select("SELECT 7 FROM RDB$DATABASE").asInteger("CONSTANT"), 7);
+    QVERIFY(t.elapsed() >= 200);
+    QVERIFY(m_connection->Connected());
+}
+
+void TestNetwork::lostLinkFailsWithinTheDeadline_data()
+{
+    QTest::addColumn<bool>("stall");
+    QTest::newRow("stalled") << true;
+    QTest::newRow("cut") << false;
+}
+
+void TestNetwork::lostLinkFailsWithinTheDeadline()
+{
+    QFETCH(bool, stall);
+    m_connection->setCheckIntervals(30000, 200);
+    m_connection->subscribe(kEvent);
+    QSignalSpy events(m_connection.get(), &TUniConnection::eventReceived);
+    QSignalSpy lost(m_connection.get(), &TUniConnection::connectionLost);
+    QSignalSpy back(m_connection.get(), &TUniConnection::reconnected);
+    postEvent();
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000); // events pass the relay
+
+    stall ? m_relay->stall() : m_relay->cut();
+    QElapsedTimer t;
+    t.start();
+    try {
+        m_connection->Ping();
+        QFAIL("a ping over a lost link succeeded");
+    } catch (const OrvixError &e) {
+        if (stall)
+            QVERIFY2(e.message().contains(
+                         QStringLiteral("%1초 안에 응답하지 않습니다").arg(kDeadlineSec)),
+                     qPrintable(e.message()));
+    }
+    QVERIFY2(t.elapsed() < kDeadlineSec * 1000 + 500, qPrintable(QString::number(t.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
+    QVERIFY(!m_connection->Connected());
+
+    // Retries run off this thread: the event loop keeps turning while the link is down.
+    QElapsedTimer loop;
+    loop.start();
+    qint64 longest = 0;
+    while (loop.elapsed() < 3000) {
+        QElapsedTimer step;
+        step.start();
+        QTest::qWait(20);
+        longest = std::max(longest, step.elapsed());
+    }
+    QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+    QCOMPARE(back.size(), 0);
+
+    m_relay->pass();
+    QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 15000);
+    QVERIFY(m_connection->Connected());
+    QCOMPARE(m_connection->select("SELECT 7 FROM RDB$DATABASE").asInteger("CONSTANT"), 7);
+    postEvent();
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 2, 5000); // subscribed again
+}
+
+void TestNetwork::idleLinkIsCheckedRarely()
+{
+    m_connection->setCheckIntervals(1000, 1000);
+    const qint64 before = m_connection->roundTrips();
+    QTest::qWait(3500);
+    const qint64 pings = m_connection->roundTrips() - before;
+    QVERIFY2(pings >= 2 && pings <= 3, qPrintable(QString::number(pings)));
+}
+
+void TestNetwork::busyLinkIsNotChecked()
+{
+    m_connection->setCheckIntervals(1000, 1000);
+    const qint64 before = m_connection->roundTrips();
+    for (int i = 0; i < 10; ++i) {
+        m_connection->select("SELECT 1 FROM RDB$DATABASE");
+        QTest::qWait(300);
+    }
+    QCOMPARE(m_connection->roundTrips() - before, 10); // the statements alone
+}
+
+void TestNetwork::silentConnectIsBounded()
+{
+    m_relay->stall();
+    TUniConnection connection(m_settings);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY_THROWS_EXCEPTION(OrvixError, connection.Connect());
+    QVERIFY2(t.elapsed() < kDeadlineSec * 1000 + 500, qPrintable(QString::number(t.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestNetwork)
+#include "tst_network.moc"
