@@ -26,6 +26,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
 
@@ -128,6 +129,9 @@ void TfmOrvixPlayer::createContent()
     m_contentPlayer = std::make_unique<TVlcContentPlayer>(VLCPlugin21);
     PlayHistory = new TPlayHistoryWriter(DataModule1->CONTENT_PLAY_HISTORY_INS,
                                          DataModule1->UniConnection1, this);
+    PlayHistory->SetQueueFile(
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+        QStringLiteral("/play-history-queue.json"));
     Playlist = new TContentPlaylist(DataModule1->CONTENTS_ASSIGNED_SEL,
                                     DataModule1->SELECT_CONTENTS_BY_GROUP, PlayHistory,
                                     m_contentPlayer.get(), this);

@@ -4,6 +4,15 @@
 #include "OrvixError.h"
 #include "db/TUniConnection.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QtDebug>
+
 namespace {
 
 // The loss may not be noticed yet: a failing ping tells it from a refused row.
@@ -43,7 +52,58 @@ void TPlayHistoryWriter::InsertPlayHistory(const QDateTime &playDate, int32_t co
                                            int32_t memberId)
 {
     m_pending.append({playDate, contentId, memberId});
+    saveQueue();
     WritePending();
+}
+
+void TPlayHistoryWriter::SetQueueFile(const QString &path)
+{
+    m_queueFile = path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    loadQueue();
+}
+
+void TPlayHistoryWriter::loadQueue()
+{
+    QFile f(m_queueFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return; // nothing kept
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    QList<Row> kept;
+    for (const QJsonValue &v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        const QDateTime playDate = QDateTime::fromString(
+            o.value(QStringLiteral("playDate")).toString(), Qt::ISODateWithMs);
+        if (!playDate.isValid())
+            continue;
+        kept.append({playDate, o.value(QStringLiteral("contentId")).toInt(),
+                     o.value(QStringLiteral("memberId")).toInt()});
+    }
+    if (!doc.isArray())
+        qWarning().noquote()
+            << QStringLiteral("재생 기록 대기 파일을 읽을 수 없습니다: %1").arg(m_queueFile);
+    m_pending = kept + m_pending;
+    saveQueue();
+}
+
+void TPlayHistoryWriter::saveQueue()
+{
+    if (m_queueFile.isEmpty())
+        return;
+    if (m_pending.isEmpty()) {
+        QFile::remove(m_queueFile);
+        return;
+    }
+    QJsonArray rows;
+    for (const Row &row : m_pending)
+        rows.append(
+            QJsonObject{{QStringLiteral("playDate"), row.playDate.toString(Qt::ISODateWithMs)},
+                        {QStringLiteral("contentId"), row.contentId},
+                        {QStringLiteral("memberId"), row.memberId}});
+    QSaveFile f(m_queueFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(rows).toJson()) < 0 || !f.commit())
+        qWarning().noquote() << QStringLiteral("재생 기록 대기 파일을 쓸 수 없습니다: %1 (%2)")
+                                    .arg(m_queueFile, f.errorString());
 }
 
 void TPlayHistoryWriter::WritePending()
@@ -55,9 +115,11 @@ void TPlayHistoryWriter::WritePending()
             if (m_serverUnreachable && m_serverUnreachable())
                 return;              // kept for the reconnect
             m_pending.removeFirst(); // the server refuses it: trying again changes nothing
+            saveQueue();
             throw;
         }
         m_pending.removeFirst();
+        saveQueue();
     }
 }
 

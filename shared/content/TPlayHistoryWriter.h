@@ -2,7 +2,10 @@
 // Writes the play-history rows of the TV display (CONTENT_PLAY_HISTORY_INS). A row that
 // cannot be written because the server is out of reach is kept, and the kept rows are
 // written in their order, with the times they were made, once the connection is back:
-// playback goes on meanwhile and no play is lost.
+// playback goes on meanwhile and no play is lost. With a queue file the kept rows also
+// survive a restart: a row is in the file before it counts as kept, and leaves it once the
+// server has it. A commit whose answer is lost on the way back is written again: the rare
+// duplicate row that the server cannot tell from a new one.
 #include "db/TRowSource.h"
 
 #include <QDateTime>
@@ -25,6 +28,9 @@ public:
     TPlayHistoryWriter(TRowSource *procedure, TUniConnection *connection,
                        QObject *parent = nullptr);
 
+    // Keeps the queue in this file; rows the file holds from an earlier run come first.
+    void SetQueueFile(const QString &path);
+
     // Writes the row after any kept ones. Throws OrvixError for a failure other than an
     // unreachable server; that row is then dropped.
     void InsertPlayHistory(const QDateTime &playDate, int32_t contentId, int32_t memberId);
@@ -43,8 +49,11 @@ private:
         int32_t memberId;
     };
     void write(const Row &row);
+    void saveQueue();
+    void loadQueue();
 
     QPointer<TRowSource> m_procedure;
     std::function<bool()> m_serverUnreachable;
     QList<Row> m_pending;
+    QString m_queueFile;
 };
