@@ -84,6 +84,7 @@ TfmClientMain::TfmClientMain(QWidget *parent) : QMainWindow(parent)
         if (DataModule1)
             DataModule1->UniConnection1->Ping();
     };
+    ServerOnline = [] { return !DataModule1 || DataModule1->UniConnection1->Connected(); };
     MakeDisplay = [](QWidget *owner) { return new TfmOrvixPlayer(owner); };
 
     auto *central = new QWidget(this);
@@ -191,6 +192,12 @@ void TfmClientMain::createStatusBar()
     StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setAlignment(Qt::AlignCenter);
     StatusBar1->addWidget(StatusPanel0, 1);
+    StatusOffline = new QLabel(
+        QStringLiteral("서버와 연결이 끊어졌습니다. 다시 연결하는 중입니다."), StatusBar1);
+    StatusOffline->setObjectName(QStringLiteral("StatusOffline"));
+    StatusOffline->setStyleSheet(QStringLiteral("color: red;"));
+    StatusOffline->hide();
+    StatusBar1->addWidget(StatusOffline);
     setStatusBar(StatusBar1);
 }
 
@@ -356,7 +363,10 @@ void TfmClientMain::Timer1Timer()
 {
     const uint32_t idle = IdleSeconds();
     StatusPanel0->setText(ClientRules::StatusClockText(Now(), QLocale::system()));
-    if (ClientRules::IdlePingDue(idle))
+    // Offline, the connection retries by itself: a ping would only open a box.
+    const bool online = ServerOnline();
+    StatusOffline->setVisible(!online);
+    if (online && ClientRules::IdlePingDue(idle))
         ErrorDisplay::Guard(PingServer);
 }
 

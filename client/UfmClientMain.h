@@ -40,6 +40,7 @@ public:
     TWaitingListGrid *gridList2 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusOffline = nullptr; // shown while the server is out of reach
     QTimer *Timer1 = nullptr;
 
     // Made on the data module's connection when the window is first shown.
@@ -88,6 +89,7 @@ public:
     std::function<void(TUpdateDownload &)> PrepareUpdate;
     // Makes the TV display; tests replace it.
     std::function<TfmOrvixPlayer *(QWidget *owner)> MakeDisplay;
+    std::function<bool()> ServerOnline;
 
 signals:
     // A save of the settings panel has been applied to this window; the TV display takes

@@ -61,6 +61,7 @@ private slots:
     void idlePingRule();
     void timerPingsAtIdleSeconds_data();
     void timerPingsAtIdleSeconds();
+    void offlineShowsInTheStatusBarAndDoesNotPing();
     void failingPingGoesToErrorDisplay();
     void noPingAfterFailedConnection();
     void statusClock_data();
@@ -242,6 +243,25 @@ void TestClientMain::timerPingsAtIdleSeconds()
         m_main->Timer1Timer();
     }
     QTEST(pings, "pings");
+}
+
+void TestClientMain::offlineShowsInTheStatusBarAndDoesNotPing()
+{
+    m_main->Timer1->stop();
+    int pings = 0;
+    bool online = false;
+    m_main->IdleSeconds = [] { return 119u; };
+    m_main->PingServer = [&] { ++pings; };
+    m_main->ServerOnline = [&] { return online; };
+    m_main->Timer1Timer();
+    QCOMPARE(pings, 0);
+    QVERIFY(!m_main->StatusOffline->isHidden());
+    QCOMPARE(m_main->StatusOffline->text(),
+             QStringLiteral("서버와 연결이 끊어졌습니다. 다시 연결하는 중입니다."));
+    online = true;
+    m_main->Timer1Timer();
+    QCOMPARE(pings, 1);
+    QVERIFY(m_main->StatusOffline->isHidden());
 }
 
 void TestClientMain::failingPingGoesToErrorDisplay()
