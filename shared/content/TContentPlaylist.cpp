@@ -2,12 +2,14 @@
 
 #include "content/ContentPlayer.h"
 #include "ErrorDisplay.h"
+#include "OrvixError.h"
 #include "content/TDataCursor.h"
 #include "content/TPlayHistoryWriter.h"
 #include "Utils.h"
 #include "db/TRowSource.h"
 
 #include <QSet>
+#include <QtDebug>
 
 TContentPlaylist::TContentPlaylist(TRowSource *assigned, TRowSource *groupItems,
                                    TPlayHistoryWriter *history, IContentPlayer *player,
@@ -68,10 +70,22 @@ void TContentPlaylist::gridPlaylistFocusedRecordChanged()
         if (IS_PLAYLIST && rowId == m_groupRowId && groupId == m_groupContentId)
             return;
         IS_PLAYLIST = true;
+        try {
+            m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"), groupId);
+            m_groupItems->Refresh(); // opens it too: one read
+        } catch (const OrvixError &e) {
+            // Its items cannot be fetched (the server is out of reach): the group is passed
+            // over for now, and the display plays on from what it has.
+            qWarning().noquote() << QStringLiteral("묶음 재생 목록을 읽지 못해 건너뜁니다: %1")
+                                        .arg(e.message());
+            IS_PLAYLIST = false;
+            m_groupRowId = QVariant();
+            CURRENT_MEDIA_URL.clear();
+            CURRENT_MEDIA_ID = 0;
+            return;
+        }
         m_groupRowId = rowId;
         m_groupContentId = groupId;
-        m_groupItems->setParam(QStringLiteral("PLAYLIST_ID"), groupId);
-        m_groupItems->Refresh(); // opens it too: one read
         gridContents->First();
         return;
     }
