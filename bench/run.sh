@@ -25,3 +25,6 @@ export ORVIX_VLC_ARGS=${ORVIX_VLC_ARGS:---vout=dummy --aout=dummy}
 # The chair: real input under X with a real picture; 10 minutes of idle/active cycles.
 ORVIX_VLC_ARGS="--vout=xcb_x11 --aout=dummy --avcodec-hw=none" "$bench/bench_chair" latency 20
 ORVIX_VLC_ARGS="--vout=xcb_x11 --aout=dummy --avcodec-hw=none" "$bench/bench_chair" memory 10
+# A clinic's link: a silent minute, and an idle connection.
+"$bench/bench_network" stall 60
+"$bench/bench_network" idle 300
