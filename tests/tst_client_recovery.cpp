@@ -4,7 +4,7 @@
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
 #include "OrvixError.h"
-#include "TcpProxy.h"
+#include "TestRelay.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "UDataModule.h"
@@ -156,8 +156,9 @@ private slots:
     {
         QFETCH(int, n);
         ConnectionSettings settings = ConnectionSettings::load();
-        TestNet::TcpProxy proxy(settings.port);
-        settings.port = proxy.port();
+        TestRelay relay(TestRelay::HostForInstance(), {quint16(settings.port), 3051});
+        QVERIFY2(relay.start(), qPrintable(relay.errorString()));
+        settings.host = relay.host();
         gMemberId = 0;
         m_module = std::make_unique<TDataModule1>(ProgramKind::DeskClient, settings);
         m_module->UniConnection1->setCheckIntervals(200, 200);
@@ -173,7 +174,7 @@ private slots:
                                       : &TfmClientMain::QueryReserve2AfterPost;
         QVERIFY(disconnect(query, &Q::AfterPost, m_main.get(), afterPost));
         const QMetaObject::Connection cut =
-            connect(query, &Q::AfterPost, this, [&proxy] { proxy.cut(); });
+            connect(query, &Q::AfterPost, this, [&relay] { relay.cut(); });
         connect(query, &Q::AfterPost, m_main.get(), afterPost);
         query->Append();
         query->SetFieldValue(QStringLiteral("P_NAME"), QStringLiteral("홍길동"));
@@ -187,7 +188,7 @@ private slots:
                                .arg(3 - n),
                            {kClinic});
 
-        proxy.restore();
+        relay.pass();
         QTRY_VERIFY_WITH_TIMEOUT(!query->FieldValue(0, Q::ColId).isNull(), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(other->RecordCount(), 1, 5000);
         QCOMPARE(other->FieldValue(0, Q::ColPName).toString(), QStringLiteral("다른 PC"));

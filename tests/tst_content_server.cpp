@@ -4,7 +4,7 @@
 // text and their reload event, the advert rotation with its pictures and reload event,
 // and the play-history rows kept across a real connection cut. The cases in full run on
 // rows in memory (tst_content_playlist, _schedule, _adverts, _history).
-#include "TcpProxy.h"
+#include "TestRelay.h"
 #include "content/TAdvertRotation.h"
 #include "content/TContentPlaylist.h"
 #include "content/TContentSchedule.h"
@@ -230,8 +230,9 @@ private slots:
     {
         Assign({A, B});
         ConnectionSettings settings = ConnectionSettings::load();
-        TestNet::TcpProxy proxy(settings.port);
-        settings.port = proxy.port();
+        TestRelay relay(TestRelay::HostForInstance(), {quint16(settings.port), 3051});
+        QVERIFY2(relay.start(), qPrintable(relay.errorString()));
+        settings.host = relay.host();
         gMemberId = 0;
         TDataModule1 module(ProgramKind::DeskClient, settings);
         QCOMPARE(gMemberId, kClinic);
@@ -256,7 +257,7 @@ private slots:
         playlist.PlayCurrentMedia(); // 09:00:00, written at once
         QCOMPARE(HistoryContentIds(), QList<int>({ContentId(1)}));
 
-        proxy.cut();
+        relay.cut();
         next(); // 09:00:30, the loss not noticed yet
         QCOMPARE(history.PendingCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!connection->Connected(), 5000);
@@ -268,7 +269,7 @@ private slots:
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(HistoryContentIds().size(), 1);
 
-        proxy.restore();
+        relay.pass();
         QTRY_COMPARE_WITH_TIMEOUT(history.PendingCount(), 0, 10000);
         const auto rows = TestDatabase::rows("SELECT CONTENT_ID, PLAY_DATE FROM "
                                              "CONTENT_PLAY_HISTORY WHERE MEMBER_ID = ? ORDER BY ID",
