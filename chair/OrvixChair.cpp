@@ -3,6 +3,7 @@
 #include "ErrorDisplay.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
+#include "log/Log.h"
 #include "media/OrvixApplication.h"
 #include "platform/SignalBridge.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     OrvixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("OrvixChair"));
     app.setApplicationDisplayName(QStringLiteral("Orvix Client"));
+    Log::Install(app.applicationName()); // unattended: the log tells a technician what happened
     // The main window lives in the tray: hiding it, or closing the player, ends nothing.
     app.setQuitOnLastWindowClosed(false);
 
