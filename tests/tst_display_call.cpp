@@ -211,6 +211,7 @@ private slots:
         m_now = 0xFFFFFC18u + 6000u;
         m_display->PatientCall->TimerCallerTimer();
         QVERIFY(!m_display->PanelCall->isVisible());
+        waitForSpeech(1); // spoken within this case, not into the next one's count
     }
 
     void hiddenDisplayStillAnnounces()
