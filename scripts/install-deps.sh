@@ -10,7 +10,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   libxss-dev libsimpleini-dev libsodium-dev makeself
   xvfb xauth xdotool x11-xserver-utils x11-utils trayer
-  ffmpeg imagemagick fonts-nanum
+  ffmpeg imagemagick fonts-nanum iproute2
 )
 
 missing=()

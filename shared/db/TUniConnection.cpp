@@ -2,6 +2,7 @@
 
 #include "OrvixError.h"
 #include "db/FirebirdClient.h"
+#include "platform/ServerSockets.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -17,6 +18,14 @@ namespace {
 const QString kConnectionLostCode = QStringLiteral("-902");
 
 int gConnectionCounter = 0;
+
+// Keep-alive on the server's sockets: a silent link is given up after 2 s without traffic
+// and 4 unanswered probes a second apart, and the sockets are looked at every second: a
+// lost link is noticed within 7 s. The server's system answers the probes, not the server.
+constexpr int kKeepAliveIdleSec = 2;
+constexpr int kKeepAliveIntervalSec = 1;
+constexpr int kKeepAliveProbes = 4;
+constexpr int kSocketWatchMs = 1000;
 
 QString serverMessage(const QSqlError &error)
 {
@@ -46,9 +55,11 @@ TUniConnection::TUniConnection(ConnectionSettings settings, QObject *parent)
     setCheckIntervals(30000, 1000);
     m_retry.setSingleShot(true);
     m_probePoll.setInterval(50);
+    m_socketWatch.setInterval(kSocketWatchMs);
     connect(&m_health, &QTimer::timeout, this, &TUniConnection::healthCheck);
     connect(&m_retry, &QTimer::timeout, this, &TUniConnection::startProbe);
     connect(&m_probePoll, &QTimer::timeout, this, &TUniConnection::pollProbe);
+    connect(&m_socketWatch, &QTimer::timeout, this, &TUniConnection::checkSockets);
     m_sinceTraffic.start();
 }
 
@@ -57,6 +68,7 @@ TUniConnection::~TUniConnection()
     m_health.stop();
     m_retry.stop();
     m_probePoll.stop();
+    m_socketWatch.stop();
     closeCurrent();
 }
 
@@ -107,6 +119,7 @@ void TUniConnection::Connect()
     m_lost = false;
     m_sinceTraffic.restart();
     m_health.start();
+    m_socketWatch.start();
 }
 
 void TUniConnection::ConnectUnwatched()
@@ -118,6 +131,7 @@ void TUniConnection::ConnectUnwatched()
 void TUniConnection::openNew()
 {
     closeCurrent();
+    const QList<qintptr> before = platform::ConnectedTcpSockets();
     m_name = QStringLiteral("orvix-%1").arg(++gConnectionCounter);
     QString failure;
     {
@@ -148,6 +162,42 @@ void TUniConnection::openNew()
         closeCurrent();
         throw;
     }
+    watchNewSockets(before);
+}
+
+// The sockets that appeared since before and lead to the server: the main one (the
+// configured port) names its address, the event socket goes to the same one. Sockets
+// other threads opened meanwhile are left alone.
+void TUniConnection::watchNewSockets(const QList<qintptr> &before)
+{
+    if (m_settings.host.isEmpty())
+        return; // the embedded engine has no link
+    QList<QPair<qintptr, QString>> fresh;
+    for (qintptr s : platform::ConnectedTcpSockets())
+        if (!before.contains(s) && !m_sockets.contains(s))
+            fresh.append({s, platform::TcpPeer(s)});
+    for (const auto &[socket, peer] : fresh)
+        if (m_serverAddress.isEmpty() && peer.section(' ', 1).toInt() == m_settings.port)
+            m_serverAddress = peer.section(' ', 0, 0);
+    for (const auto &[socket, peer] : fresh) {
+        if (m_serverAddress.isEmpty() || peer.section(' ', 0, 0) != m_serverAddress)
+            continue;
+        if (!platform::SetTcpKeepAlive(socket, kKeepAliveIdleSec, kKeepAliveIntervalSec,
+                                       kKeepAliveProbes))
+            qWarning().noquote() << QStringLiteral("연결의 keep-alive를 켜지 못했습니다.");
+        m_sockets << socket;
+    }
+}
+
+// Costs nothing on the wire: the system has given a socket up after its probes went
+// unanswered, or the server ended it.
+void TUniConnection::checkSockets()
+{
+    for (qintptr socket : std::as_const(m_sockets))
+        if (!platform::TcpSocketAlive(socket)) {
+            markLost();
+            return;
+        }
 }
 
 // Runs calls into the server under the deadline; a call that overruns it has aborted the
@@ -206,6 +256,8 @@ void TUniConnection::closeCurrent()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
+    m_sockets.clear();
+    m_serverAddress.clear();
 }
 
 void TUniConnection::fail(const QSqlError &error, bool timedOut)
@@ -311,12 +363,14 @@ void TUniConnection::subscribe(const QString &eventName)
     QSqlDatabase d = db();
     if (d.isOpen() && !m_lost) {
         bool ok = true;
+        const QList<qintptr> before = platform::ConnectedTcpSockets();
         guarded([&] {
             ++m_roundTrips;
             ok = d.driver()->subscribeToNotification(eventName);
         });
         if (!ok)
             throw OrvixError(serverMessage(d.driver()->lastError()));
+        watchNewSockets(before); // the first subscription opens the event socket
     }
     m_subscriptions.insert(eventName, 1);
 }
@@ -367,6 +421,7 @@ void TUniConnection::markLost()
         return;
     m_lost = true;
     m_health.stop();
+    m_socketWatch.stop();
     qWarning().noquote() << QStringLiteral("데이터베이스 서버(%1)와의 연결이 끊어졌습니다.")
                                 .arg(m_settings.describe());
     emit connectionLost();
@@ -420,6 +475,7 @@ void TUniConnection::pollProbe()
     m_lost = false;
     m_sinceTraffic.restart();
     m_health.start();
+    m_socketWatch.start();
     qInfo().noquote()
         << QStringLiteral("데이터베이스 서버(%1)에 다시 연결했습니다.").arg(m_settings.describe());
     emit reconnected();

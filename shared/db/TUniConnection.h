@@ -6,10 +6,11 @@
 // Every round trip has a deadline (the connection file's timeout): a call the server does
 // not answer in time is aborted from a watchdog thread, fails with a clear message and
 // marks the connection lost. A lost connection is also found by any statement that fails
-// with a network error, and on an idle link by one cheap statement when nothing else went
-// over it for a while. Reconnecting never waits on the window thread: a trial log-in runs
-// on a thread of its own, with a growing pause between tries; once it succeeds the
-// connection is opened again here, every event subscription is started again, and
+// with a network error, by the system's keep-alive probes on the connection's sockets
+// (a silent link within seconds, without a statement), and on an idle link by one cheap
+// statement when nothing else went over it for a while. Reconnecting never waits on the window
+// thread: a trial log-in runs on a thread of its own, with a growing pause between tries; once it
+// succeeds the connection is opened again here, every event subscription is started again, and
 // reconnected() is emitted so that listeners can re-read what they may have missed.
 #include "db/ConnectionSettings.h"
 #include "db/RowSet.h"
@@ -88,6 +89,8 @@ private:
     void startProbe();
     void pollProbe();
     void retryLater();
+    void watchNewSockets(const QList<qintptr> &before);
+    void checkSockets();
 
     struct Probe;
     ConnectionSettings m_settings;
@@ -96,6 +99,9 @@ private:
     QTimer m_health;
     QTimer m_retry;
     QTimer m_probePoll;
+    QTimer m_socketWatch;
+    QList<qintptr> m_sockets; // this session's sockets to the server, under keep-alive
+    QString m_serverAddress;
     int m_healthMs = 30000;
     int m_retryMs = 1000;
     int m_backoffMs = 1000;

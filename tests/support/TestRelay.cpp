@@ -7,9 +7,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -58,7 +61,7 @@ public:
     std::atomic<qint64> toServer{0};
 
 public slots:
-    QString listen()
+    QString listen(int upstreamNetwork)
     {
         m_timer = new QTimer(this);
         m_timer->setInterval(5);
@@ -74,6 +77,10 @@ public slots:
             connect(server, &QTcpServer::newConnection, this,
                     [this, server, port] { acceptAll(server, port); });
         }
+        // Listening sockets keep their network; what this thread opens from now on is the
+        // other one's.
+        if (upstreamNetwork >= 0 && ::setns(upstreamNetwork, CLONE_NEWNET) != 0)
+            return QStringLiteral("setns: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return {};
     }
 
@@ -239,7 +246,7 @@ TestRelay::~TestRelay()
 bool TestRelay::start()
 {
     QMetaObject::invokeMethod(m_worker, "listen", Qt::BlockingQueuedConnection,
-                              Q_RETURN_ARG(QString, m_error));
+                              Q_RETURN_ARG(QString, m_error), Q_ARG(int, m_upstreamNetwork));
     return m_error.isEmpty();
 }
 

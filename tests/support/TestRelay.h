@@ -25,6 +25,10 @@ public:
               QString targetHost = QStringLiteral("127.0.0.1"), QObject *parent = nullptr);
     ~TestRelay() override;
 
+    // Connections to the server are opened on this network (a namespace's descriptor)
+    // rather than the one the relay listens on; call before start().
+    void setUpstreamNetwork(int namespaceFd) { m_upstreamNetwork = namespaceFd; }
+
     // Starts listening; false (with errorString()) when a port is taken.
     bool start();
     QString errorString() const { return m_error; }
@@ -48,6 +52,7 @@ private:
     QList<quint16> m_ports;
     QString m_targetHost;
     QString m_error;
+    int m_upstreamNetwork = -1;
     QThread m_thread;
     TestRelayWorker *m_worker = nullptr; // lives on m_thread
 };
