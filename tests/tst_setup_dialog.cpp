@@ -442,12 +442,12 @@ void TestSetupDialog::programEndsCleanlyOnTerminationSignal()
     setup.setProcessEnvironment(env);
     setup.start(QStringLiteral(ORVIX_SETUP_PATH), {});
     QVERIFY(setup.waitForStarted());
-    // Running: connected to the server.
+    // Running: connected to the server (a trial log-in may add a second attachment).
     const qint64 pid = setup.processId();
     QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS "
                                                   "WHERE MON$REMOTE_PID = ?",
                                                   {pid})
-                                     .toInt() == 1,
+                                     .toInt() >= 1,
                              20000);
     // The Firebird client library catches the signal too until the program has put its own
     // handler in place, a moment after connecting: ask again until the program has ended.
