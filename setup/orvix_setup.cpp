@@ -1,6 +1,7 @@
 // The setup program's start block.
 #include "ErrorDisplay.h"
 #include "UfmSetup.h"
+#include "log/Log.h"
 #include "media/OrvixApplication.h"
 #include "platform/SignalBridge.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     OrvixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("orvix_setup"));
+    Log::Install(app.applicationName());
 
     // The system's requests to end the program are taken from the start; the Firebird
     // client puts its own handlers in with the connection, so they are taken back after it.
