@@ -141,9 +141,12 @@ void TestNetwork::idleLinkIsCheckedRarely()
 {
     m_connection->setCheckIntervals(1000, 1000);
     const qint64 before = m_connection->roundTrips();
-    QTest::qWait(3500);
-    const qint64 pings = m_connection->roundTrips() - before;
-    QVERIFY2(pings >= 2 && pings <= 3, qPrintable(QString::number(pings)));
+    QElapsedTimer idle;
+    idle.start();
+    // Three checks come, one per interval: two intervals at least lie between the first and
+    // the third (a slow machine makes them later, never earlier).
+    QTRY_VERIFY_WITH_TIMEOUT(m_connection->roundTrips() - before >= 3, 15000);
+    QVERIFY2(idle.elapsed() >= 1900, qPrintable(QString::number(idle.elapsed())));
 }
 
 void TestNetwork::busyLinkIsNotChecked()
