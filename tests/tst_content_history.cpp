@@ -1,6 +1,7 @@
 // Play-history rows while the server is out of reach: playback goes on, the rows are kept
 // in order and written with their own times once the connection is back, on the clinic's
 // rows in memory. The same across a real connection cut: tst_content_server.
+#include "ClockedPlaylist.h"
 #include "MemContentFixture.h"
 #include "content/TContentPlaylist.h"
 #include "content/TPlayHistoryWriter.h"
@@ -40,22 +41,13 @@ private slots:
 
     void rowsWaitForTheServer()
     {
-        FakePlayer player;
-        TPlayHistoryWriter history(m_db.CONTENT_PLAY_HISTORY_INS, m_db.ServerUnreachable());
-        TContentPlaylist playlist(m_db.CONTENTS_ASSIGNED_SEL, m_db.SELECT_CONTENTS_BY_GROUP,
-                                  &history, &player);
-        playlist.SetMemberId(kClinic);
-        QDateTime now(QDate(2024, 3, 4), QTime(9, 0, 0));
-        playlist.SetClock([&now] { return now; });
-        auto next = [&] {
-            now = now.addSecs(30);
-            playlist.VLCPlugin21MediaPlayerLengthChanged(30000);
-            playlist.VLCPlugin21MediaPlayerVout(1);
-            playlist.VLCPlugin21MediaPlayerEndReached();
-        };
-
-        playlist.LoadPlaylist();
-        playlist.PlayCurrentMedia(); // 09:00:00, written at once
+        TestContent::ClockedPlaylist display(m_db.CONTENTS_ASSIGNED_SEL,
+                                             m_db.SELECT_CONTENTS_BY_GROUP,
+                                             m_db.CONTENT_PLAY_HISTORY_INS,
+                                             m_db.ServerUnreachable(), kClinic);
+        TPlayHistoryWriter &history = display.history;
+        const auto next = [&display] { display.next(); };
+        display.start(); // 09:00:00, written at once
         QCOMPARE(m_db.HistoryContentIds(), QList<int>({ContentId(1)}));
 
         m_db.SetUnreachable(true);
@@ -63,7 +55,7 @@ private slots:
         next(); // 09:01:00
         next(); // 09:01:30
         QCOMPARE(history.PendingCount(), 3);
-        QCOMPARE(player.added, QStringList({"media/1.mp4", "media/2.mp4", "media/1.mp4",
+        QCOMPARE(display.player.added, QStringList({"media/1.mp4", "media/2.mp4", "media/1.mp4",
                                             "media/2.mp4"})); // playback went on
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(m_db.HistoryContentIds().size(), 1);

@@ -4,6 +4,7 @@
 // text and their reload event, the advert rotation with its pictures and reload event,
 // and the play-history rows kept across a real connection cut. The cases in full run on
 // rows in memory (tst_content_playlist, _schedule, _adverts, _history).
+#include "ClockedPlaylist.h"
 #include "TestRelay.h"
 #include "content/TAdvertRotation.h"
 #include "content/TContentPlaylist.h"
@@ -239,22 +240,13 @@ private slots:
         TUniConnection *connection = module.UniConnection1;
         connection->setCheckIntervals(200, 200);
 
-        FakePlayer player;
-        TPlayHistoryWriter history(module.CONTENT_PLAY_HISTORY_INS, connection);
-        TContentPlaylist playlist(module.CONTENTS_ASSIGNED_SEL, module.SELECT_CONTENTS_BY_GROUP,
-                                  &history, &player);
-        playlist.SetMemberId(gMemberId);
-        QDateTime now(QDate(2024, 3, 4), QTime(9, 0, 0));
-        playlist.SetClock([&now] { return now; });
-        auto next = [&] {
-            now = now.addSecs(30);
-            playlist.VLCPlugin21MediaPlayerLengthChanged(30000);
-            playlist.VLCPlugin21MediaPlayerVout(1);
-            playlist.VLCPlugin21MediaPlayerEndReached();
-        };
-
-        playlist.LoadPlaylist();
-        playlist.PlayCurrentMedia(); // 09:00:00, written at once
+        TestContent::ClockedPlaylist display(module.CONTENTS_ASSIGNED_SEL,
+                                             module.SELECT_CONTENTS_BY_GROUP,
+                                             module.CONTENT_PLAY_HISTORY_INS, connection,
+                                             gMemberId);
+        TPlayHistoryWriter &history = display.history;
+        const auto next = [&display] { display.next(); };
+        display.start(); // 09:00:00, written at once
         QCOMPARE(HistoryContentIds(), QList<int>({ContentId(1)}));
 
         relay.cut();
@@ -264,7 +256,7 @@ private slots:
         next(); // 09:01:00, while the connection is down
         next(); // 09:01:30
         QCOMPARE(history.PendingCount(), 3);
-        QCOMPARE(player.added, QStringList({"media/1.mp4", "media/2.mp4", "media/1.mp4",
+        QCOMPARE(display.player.added, QStringList({"media/1.mp4", "media/2.mp4", "media/1.mp4",
                                             "media/2.mp4"})); // playback went on
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(HistoryContentIds().size(), 1);
