@@ -1,5 +1,4 @@
 // The chair player's start block.
-#include "ChairMessage.h"
 #include "ErrorDisplay.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
@@ -38,8 +37,11 @@ int main(int argc, char *argv[])
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
         return 1;
     }
-    // The Firebird client has put its own handlers in with the connection: take them back.
+    // The Firebird client has put its own handlers in with the connection: take them back,
+    // also after a reconnect.
     termination.Install();
+    QObject::connect(dataModule->UniConnection1, &TUniConnection::reconnected, &termination,
+                     &platform::SignalBridge::Install);
 
     fmClientMain.show();
     return app.exec();
