@@ -1,6 +1,8 @@
-// The data-access pieces that need no server: row sets, procedure objects, settings.
+// The data-access pieces that need no server: row sets, procedure objects, settings, and
+// statements on a database file opened in this process.
 #include "OrvixError.h"
 #include "db/ConnectionSettings.h"
+#include "db/FirebirdSession.h"
 #include "db/ProcedureCatalog.h"
 #include "db/RowSet.h"
 #include "db/TStoredProc.h"
@@ -12,6 +14,46 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// A database file made by isql in dir, with the given statements run in it; empty when
+// isql is missing.
+QString createEmbedded(const QTemporaryDir &dir, const QString &ddl)
+{
+    const QString isql = QStandardPaths::findExecutable("isql-fb");
+    if (isql.isEmpty())
+        return {};
+    const QString file = dir.filePath("embedded.fdb");
+    QProcess create;
+    create.start(isql, {"-q", "-user", "SYSDBA"});
+    create.write(QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n%2\nCOMMIT;\n")
+                     .arg(file, ddl)
+                     .toUtf8());
+    create.closeWriteChannel();
+    if (!create.waitForFinished(30000) || !QFile::exists(file))
+        qWarning() << create.readAllStandardError();
+    return file;
+}
+
+ConnectionSettings embedded(const QString &file)
+{
+    ConnectionSettings settings;
+    settings.path = file;
+    settings.user = "SYSDBA";
+    return settings;
+}
+
+const char kTypesDdl[] =
+    "CREATE TABLE V (I INTEGER, S SMALLINT, L BIGINT, N NUMERIC(9,2), T VARCHAR(20), "
+    "C CHAR(3), TS TIMESTAMP, D DATE, TM TIME, B BLOB SUB_TYPE BINARY);\n"
+    "CREATE TABLE T (I INTEGER);\n"
+    "SET TERM ^ ;\n"
+    "CREATE PROCEDURE ADD_ROW (I INTEGER) RETURNS (N INTEGER) AS BEGIN "
+    "INSERT INTO T (I) VALUES (:I); SELECT COUNT(*) FROM T INTO :N; SUSPEND; END^\n"
+    "SET TERM ; ^\n";
+
+} // namespace
 
 class TestDataLayer : public QObject
 {
@@ -177,29 +219,15 @@ private slots:
     void embeddedDatabaseWithEvents()
     {
         // An empty host opens the file in this process; events still arrive.
-        const QString isql = QStandardPaths::findExecutable("isql-fb");
-        if (isql.isEmpty())
-            QSKIP("isql-fb is not installed");
         QTemporaryDir dir;
-        const QString file = dir.filePath("embedded.fdb");
-        QProcess create;
-        create.start(isql, {"-q", "-user", "SYSDBA"});
-        create.write(QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n"
-                                    "CREATE TABLE T (I INTEGER);\n"
-                                    "SET TERM ^ ;\n"
-                                    "CREATE TRIGGER T_AI FOR T AFTER INSERT AS "
-                                    "BEGIN POST_EVENT 'T_AI'; END^\n"
-                                    "SET TERM ; ^\nCOMMIT;\n")
-                         .arg(file)
-                         .toUtf8());
-        create.closeWriteChannel();
-        QVERIFY(create.waitForFinished(30000));
-        QVERIFY2(QFile::exists(file), create.readAllStandardError().constData());
-
-        ConnectionSettings settings;
-        settings.path = file;
-        settings.user = "SYSDBA";
-        TUniConnection connection(settings);
+        const QString file = createEmbedded(dir, "CREATE TABLE T (I INTEGER);\n"
+                                                 "SET TERM ^ ;\n"
+                                                 "CREATE TRIGGER T_AI FOR T AFTER INSERT AS "
+                                                 "BEGIN POST_EVENT 'T_AI'; END^\n"
+                                                 "SET TERM ; ^\n");
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        TUniConnection connection(embedded(file));
         connection.Connect();
         TUniAlerter alerter(&connection, {"T_AI"});
         QSignalSpy events(&alerter, &TUniAlerter::Event);
@@ -207,6 +235,130 @@ private slots:
         connection.exec("INSERT INTO T (I) VALUES (?)", {1});
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000);
         QCOMPARE(connection.select("SELECT I FROM T").recordCount(), 1);
+    }
+
+    void namedBindsBecomePositional_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("positional");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("in order") << "UPDATE X SET A = :A, B = :b_2 WHERE ID = :Old_ID"
+                                  << "UPDATE X SET A = ?, B = ? WHERE ID = ?"
+                                  << QStringList{"A", "b_2", "Old_ID"};
+        QTest::newRow("repeated") << "SELECT :A, :A FROM R" << "SELECT ?, ? FROM R"
+                                  << QStringList{"A", "A"};
+        QTest::newRow("quotes and comments")
+            << "SELECT ':X', \":Y\" /* :Z */ FROM R -- :W\nWHERE A = :V"
+            << "SELECT ':X', \":Y\" /* :Z */ FROM R -- :W\nWHERE A = ?" << QStringList{"V"};
+        QTest::newRow("block variables stay")
+            << "EXECUTE BLOCK (P0 INTEGER = ?) AS BEGIN EXECUTE PROCEDURE X(:P0); END"
+            << "EXECUTE BLOCK (P0 INTEGER = ?) AS BEGIN EXECUTE PROCEDURE X(:P0); END"
+            << QStringList{};
+        QTest::newRow("positional") << "SELECT A FROM R WHERE B = ?"
+                                    << "SELECT A FROM R WHERE B = ?" << QStringList{};
+    }
+
+    void namedBindsBecomePositional()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, positional);
+        QFETCH(QStringList, names);
+        QStringList found;
+        QCOMPARE(FirebirdSession::positionalSql(sql, &found), positional);
+        QCOMPARE(found, names);
+    }
+
+    // What is written comes back as the same value and type, NULLs included.
+    void valuesTravelAsWritten()
+    {
+        QTemporaryDir dir;
+        const QString file = createEmbedded(dir, kTypesDdl);
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        TUniConnection connection(embedded(file));
+        connection.Connect();
+        QByteArray blob(100000, Qt::Uninitialized); // more than one segment
+        for (int i = 0; i < blob.size(); ++i)
+            blob[i] = char(i * 7);
+        const QDateTime when(QDate(2026, 12, 13), QTime(9, 5, 7, 123));
+        const QVariantList row{17,      short(-3),      qlonglong(1) << 40, 12.5,
+                               "홍길동", "AB",           when,               when.date(),
+                               when.time(), blob};
+        const QString insert = "INSERT INTO V (I, S, L, N, T, C, TS, D, TM, B) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        connection.exec(insert, row);
+        QVariantList nulls;
+        for (int i = 0; i < row.size(); ++i)
+            nulls << QVariant();
+        connection.exec(insert, nulls);
+
+        RowSet rows = connection.select("SELECT I, S, L, N, T, C, TS, D, TM, B FROM V "
+                                        "ORDER BY I NULLS LAST");
+        QCOMPARE(rows.recordCount(), 2);
+        QCOMPARE(rows.columns(), QStringList({"I", "S", "L", "N", "T", "C", "TS", "D", "TM", "B"}));
+        const QVariantList expected{17,       -3,          qlonglong(1) << 40, 12.5,
+                                    "홍길동", "AB ",       when,               when.date(),
+                                    when.time(), blob};
+        for (int c = 0; c < expected.size(); ++c) {
+            const QVariant got = rows.rows()[0][c];
+            QCOMPARE(got.metaType(), expected[c].metaType());
+            QCOMPARE(got, expected[c]);
+            const QVariant null = rows.rows()[1][c];
+            QVERIFY2(null.isNull(), qPrintable(rows.columns()[c]));
+            QCOMPARE(null.metaType(), expected[c].metaType());
+        }
+    }
+
+    // Text given for a number goes to the server as text: converted when it is a number,
+    // refused when it is not (never a silent zero).
+    void textForANumberIsConvertedOrRefused()
+    {
+        QTemporaryDir dir;
+        const QString file = createEmbedded(dir, kTypesDdl);
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        TUniConnection connection(embedded(file));
+        connection.Connect();
+        connection.exec("INSERT INTO T (I) VALUES (?)", {QString("17")});
+        QVERIFY_THROWS_EXCEPTION(OrvixError,
+                                 connection.exec("INSERT INTO T (I) VALUES (?)", {QString("x1")}));
+        const RowSet rows = connection.select("SELECT I FROM T");
+        QCOMPARE(rows.recordCount(), 1);
+        QCOMPARE(rows.rows()[0][0], QVariant(17));
+    }
+
+    // Reads on one connection share one transaction and still see what another connection
+    // committed after they were first run; a change is committed when its call returns; a
+    // read that changes data still works.
+    void readsSeeEveryCommitInOneTransaction()
+    {
+        QTemporaryDir dir;
+        const QString file = createEmbedded(dir, kTypesDdl);
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        TUniConnection reader(embedded(file));
+        TUniConnection writer(embedded(file));
+        reader.Connect();
+        writer.Connect();
+        const QString count = "SELECT COUNT(*) FROM T";
+        const QString transaction = "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE";
+        const QVariant readTransaction = reader.select(transaction).rows()[0][0];
+        QCOMPARE(reader.select(count).rows()[0][0], QVariant(qlonglong(0)));
+        for (int i = 1; i <= 3; ++i) {
+            writer.exec("INSERT INTO T (I) VALUES (?)", {i});
+            QCOMPARE(reader.select(count).rows()[0][0], QVariant(qlonglong(i)));
+        }
+        QCOMPARE(reader.select(transaction).rows()[0][0], readTransaction);
+
+        reader.exec("INSERT INTO T (I) VALUES (?)", {4});
+        QCOMPARE(writer.select(count).rows()[0][0], QVariant(qlonglong(4)));
+
+        // A selectable procedure that inserts: refused in a read-only transaction, so it
+        // runs in one of its own, and what it wrote is committed.
+        for (int n = 5; n <= 6; ++n)
+            QCOMPARE(reader.select("SELECT N FROM ADD_ROW(?)", {n}).rows()[0][0], QVariant(n));
+        QCOMPARE(writer.select(count).rows()[0][0], QVariant(qlonglong(6)));
+        QCOMPARE(reader.select(transaction).rows()[0][0], readTransaction);
     }
 
     void passwordKeepsItsBlanks()

@@ -442,10 +442,13 @@ void TestSetupDialog::programEndsCleanlyOnTerminationSignal()
     setup.setProcessEnvironment(env);
     setup.start(QStringLiteral(ORVIX_SETUP_PATH), {});
     QVERIFY(setup.waitForStarted());
-    // Running: connected to the server (a trial log-in may add a second attachment).
+    // Running: it has read from the server (a trial log-in's attachment, which comes and
+    // goes before, reads nothing).
     const qint64 pid = setup.processId();
-    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                                                  "WHERE MON$REMOTE_PID = ?",
+    QTRY_VERIFY_WITH_TIMEOUT(TestDatabase::scalar("SELECT COUNT(*) FROM MON$TRANSACTIONS t "
+                                                  "JOIN MON$ATTACHMENTS a "
+                                                  "ON a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID "
+                                                  "WHERE a.MON$REMOTE_PID = ?",
                                                   {pid})
                                      .toInt() >= 1,
                              20000);

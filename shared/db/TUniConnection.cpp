@@ -2,11 +2,10 @@
 
 #include "OrvixError.h"
 #include "db/FirebirdClient.h"
+#include "db/FirebirdSession.h"
 #include "platform/ServerSockets.h"
 
 #include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QThread>
 
 #include <atomic>
@@ -249,11 +248,13 @@ void TUniConnection::closeCurrent()
             const unsigned handle = FirebirdClient::AttachmentHandle(driver->handle());
             TStatementWatchdog::Scope scope(m_watchdog, std::chrono::seconds(m_settings.timeoutSec),
                                             [handle] { FirebirdClient::Abort(handle); });
+            m_session.reset(); // its read transaction must end before the detach
             for (const QString &name : driver->subscribedToNotifications())
                 driver->unsubscribeFromNotification(name);
             d.close();
         }
     }
+    m_session.reset();
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_sockets.clear();
@@ -287,40 +288,10 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
     QSqlError error;
     guarded([&] {
         ++m_roundTrips;
-        QSqlQuery q(d); // ends, and with it its transaction, inside the deadline
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            error = q.lastError();
-            return;
-        }
-        for (const QVariant &v : binds.positional)
-            q.addBindValue(v);
-        for (auto it = binds.named.cbegin(); it != binds.named.cend(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec()) {
-            error = q.lastError();
-            return;
-        }
-        if (!readRows)
-            return;
-        const QSqlRecord rec = q.record();
-        QStringList columns;
-        for (int i = 0; i < rec.count(); ++i)
-            columns << rec.fieldName(i);
-        result.setColumns(columns);
-        QList<QVariantList> rows;
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                row << q.value(i);
-            rows << row;
-        }
-        if (q.lastError().isValid()) {
-            error = q.lastError();
-            return;
-        }
-        result.setRows(std::move(rows));
+        if (!m_session)
+            m_session = std::make_unique<FirebirdSession>(
+                FirebirdClient::AttachmentHandle(d.driver()->handle()));
+        m_session->run(sql, binds.positional, binds.named, readRows ? &result : nullptr, &error);
     });
     if (error.isValid())
         fail(error, false);

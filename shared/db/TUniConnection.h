@@ -1,7 +1,8 @@
 #pragma once
-// The program's one server connection. Every statement runs in its own transaction and
-// its rows are read into memory at once, so each call commits on its own and every read
-// sees what other PCs committed. Server events arrive here on the main thread.
+// The program's one server connection. Statements are kept prepared; reads see what other
+// PCs committed before they started, a change is committed when its call returns, and
+// rows are read into memory at once (FirebirdSession). Server events arrive here on the
+// main thread.
 //
 // Every round trip has a deadline (the connection file's timeout): a call the server does
 // not answer in time is aborted from a watchdog thread, fails with a clear message and
@@ -26,6 +27,8 @@
 #include <QVariantMap>
 
 #include <memory>
+
+class FirebirdSession;
 
 class TUniConnection : public QObject
 {
@@ -109,5 +112,6 @@ private:
     qint64 m_roundTrips = 0;
     QElapsedTimer m_sinceTraffic;
     std::shared_ptr<Probe> m_probe; // the trial log-in under way, if any
+    std::unique_ptr<FirebirdSession> m_session; // this session's kept statements
     TStatementWatchdog m_watchdog;
 };

@@ -1,0 +1,54 @@
+#pragma once
+// Statements on Firebird's client library itself, on the attachment Qt's driver opened.
+// Each SQL text is prepared once and kept for the session. Reads run in one read-only
+// read-committed transaction that lives as long as the session: each statement sees
+// every commit made before it starts, the server holds back no garbage collection for
+// it, and a read costs one round trip (the execute travels with the first fetch). A
+// statement that changes data runs in a short transaction of its own (start, execute,
+// commit), so that it is committed, and its events posted, when the call returns.
+//
+// Values travel as Qt's driver sends and reads them, so callers see the same rows.
+#include "db/RowSet.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+
+class FirebirdSession
+{
+public:
+    explicit FirebirdSession(unsigned attachment);
+    ~FirebirdSession(); // ends the read transaction; call it before the attachment goes
+    FirebirdSession(const FirebirdSession &) = delete;
+    FirebirdSession &operator=(const FirebirdSession &) = delete;
+
+    // One statement with positional (?) or named (:NAME) binds. Returns false with the
+    // server's error in *error; rows are read into *rows when it is given.
+    bool run(const QString &sql, const QVariantList &positional, const QVariantMap &named,
+             RowSet *rows, QSqlError *error);
+
+    int preparedCount() const { return int(m_statements.size()); }
+    int transactionsStarted() const { return m_transactionsStarted; }
+
+    // sql with each :NAME outside quotes and comments turned into ?, and the names in order;
+    // an EXECUTE BLOCK as it is.
+    static QString positionalSql(const QString &sql, QStringList *names);
+
+private:
+    struct Statement;
+    Statement &prepared(const QString &sql);
+    void startReading();
+    void execute(Statement &s, const QVariantList &values, bool writing, RowSet *rows);
+    void executeIn(Statement &s, unsigned transaction, const QVariantList &values,
+                   RowSet *rows);
+    QVariantList orderedValues(const Statement &s, const QVariantList &positional,
+                               const QVariantMap &named) const;
+
+    unsigned m_attachment;
+    unsigned m_read = 0; // the read transaction, started with the first statement
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
+    int m_transactionsStarted = 0;
+};
