@@ -2,13 +2,14 @@
 //   start - from process start to both waiting lists shown (the real start-up sequence);
 //   enter - from the Enter that ends a name to the refreshed list showing it.
 // Without arguments both run; "start N" and "enter N" run one of them.
+#include "BenchLink.h"
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "media/OrvixApplication.h"
 #include "TWaitingListGrid.h"
 #include "UDataModule.h"
 #include "UfmClientMain.h"
+#include "media/OrvixApplication.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -112,12 +113,13 @@ int startChild(int argc, char **argv, const QElapsedTimer &sinceMain)
     return app.exec();
 }
 
-int benchStart(const QString &self, int rounds)
+int benchStart(const QString &self, int rounds, const BenchLink &link)
 {
     std::vector<double> total, inProcess;
     for (int i = 0; i < rounds; ++i) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setProcessEnvironment(link.route(QProcessEnvironment::systemEnvironment()));
         QElapsedTimer timer;
         timer.start();
         child.start(self, {QString::fromLatin1(kChildArg)});
@@ -142,6 +144,7 @@ int benchStart(const QString &self, int rounds)
 int benchEnter(int argc, char **argv, int rounds)
 {
     OrvixApplication app(argc, argv);
+    const BenchLink link;
     QStringList messages;
     ErrorDisplay::SetSink([&](const QString &text) { messages << text; });
     adminExec(QStringLiteral("UPDATE OR INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, C_KIND, "
@@ -155,7 +158,7 @@ int benchEnter(int argc, char **argv, int rounds)
     clean();
 
     TfmClientMain main;
-    TDataModule1 dataModule(ProgramKind::DeskClient, ConnectionSettings::load());
+    TDataModule1 dataModule(ProgramKind::DeskClient, link.route(ConnectionSettings::load()));
     gMemberId = kBenchClinic;
     main.show();
     main.activateWindow();
@@ -202,8 +205,11 @@ int main(int argc, char **argv)
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 0;
     const QString self = QString::fromLocal8Bit(argv[0]);
-    if (what.isEmpty() || what == QLatin1String("start"))
-        benchStart(QFileInfo(self).absoluteFilePath(), rounds > 0 ? rounds : 10);
+    if (what.isEmpty() || what == QLatin1String("start")) {
+        QCoreApplication app(argc, argv); // for the relay, when there is one
+        const BenchLink link;
+        benchStart(QFileInfo(self).absoluteFilePath(), rounds > 0 ? rounds : 10, link);
+    }
     if (what.isEmpty() || what == QLatin1String("enter"))
         return benchEnter(argc, argv, rounds > 0 ? rounds : 200);
     return 0;

@@ -10,6 +10,7 @@
 //                          server-wide ones (global, as before); also the server's CPU
 //                          time per clinic and the connections it holds;
 //   memory               - the desk client's resident memory with the display shown.
+#include "BenchLink.h"
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
@@ -148,7 +149,8 @@ struct CallFigures
 
 CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
 {
-    TDataModule1 module(ProgramKind::DeskClient, ConnectionSettings::load());
+    const BenchLink link;
+    TDataModule1 module(ProgramKind::DeskClient, link.route(ConnectionSettings::load()));
     if (gMemberId == 0)
         qFatal("this PC's identity is not stored");
     uint32_t tick = 0;

@@ -5,17 +5,18 @@
 //   soak [MINUTES] - resident memory and CPU of the display looping short items, sampled
 //                    every 10 s, with the growth per hour fitted over the run.
 // The clinic, its items and adverts are the benchmark's own and are removed afterwards.
+#include "BenchLink.h"
 #include "BenchProcess.h"
 #include "BenchStats.h"
 #include "ErrorDisplay.h"
 #include "GlobalVars.h"
-#include "media/TSpeechVoice.h"
-#include "media/TVLCPlugin2.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "TestMedia.h"
 #include "UDataModule.h"
 #include "display/UOrvixPlayer.h"
+#include "media/TSpeechVoice.h"
+#include "media/TVLCPlugin2.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -184,7 +185,8 @@ int main(int argc, char *argv[])
     createClinic(config.path(), media.path());
     int rc = 0;
     {
-        TDataModule1 module(ProgramKind::DeskClient, ConnectionSettings::load());
+        const BenchLink link;
+        TDataModule1 module(ProgramKind::DeskClient, link.route(ConnectionSettings::load()));
         TfmOrvixPlayer display;
         display.SpVoice1->SetVolume(0);
         if (mode == "soak")
