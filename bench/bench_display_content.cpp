@@ -29,6 +29,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <mutex>
+
+#include <vlc/vlc.h>
 
 namespace {
 
@@ -69,6 +72,50 @@ void createClinic(const QString &configDir, const QString &mediaDir)
     TestClinic::StoreIdentity(configDir, kClinic);
 }
 
+// The same transitions seen where libVLC reports them, on its own threads: the end of an
+// item and the first picture of the next as they happen, whatever the main thread is doing.
+class SourceWatch
+{
+public:
+    explicit SourceWatch(libvlc_media_player_t *player)
+        : m_events(libvlc_media_player_event_manager(player))
+    {
+        m_clock.start();
+        for (libvlc_event_type_t type : {libvlc_MediaPlayerEndReached, libvlc_MediaPlayerVout})
+            libvlc_event_attach(m_events, type, &SourceWatch::onEvent, this);
+    }
+    ~SourceWatch()
+    {
+        for (libvlc_event_type_t type : {libvlc_MediaPlayerEndReached, libvlc_MediaPlayerVout})
+            libvlc_event_detach(m_events, type, &SourceWatch::onEvent, this);
+    }
+    std::vector<double> gaps()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_gaps;
+    }
+
+private:
+    static void onEvent(const libvlc_event_t *event, void *self)
+    {
+        auto *w = static_cast<SourceWatch *>(self);
+        std::lock_guard lock(w->m_mutex);
+        const qint64 now = w->m_clock.nsecsElapsed();
+        if (event->type == libvlc_MediaPlayerEndReached) {
+            w->m_endNs = now;
+        } else if (event->u.media_player_vout.new_count > 0 && w->m_endNs >= 0) {
+            w->m_gaps.push_back(double(now - w->m_endNs) / 1e6);
+            w->m_endNs = -1;
+        }
+    }
+
+    libvlc_event_manager_t *m_events;
+    QElapsedTimer m_clock;
+    std::mutex m_mutex;
+    qint64 m_endNs = -1;
+    std::vector<double> m_gaps;
+};
+
 // Notes when the player's last notification began to be delivered on the main thread.
 class DeliveryWatch : public QObject
 {
@@ -92,6 +139,7 @@ double ms(qint64 ns)
 
 int gap(TfmOrvixPlayer &display, int transitions)
 {
+    SourceWatch source(display.VLCPlugin21->NativePlayer());
     DeliveryWatch watch;
     watch.clock.start();
     display.VLCPlugin21->installEventFilter(&watch);
@@ -119,10 +167,13 @@ int gap(TfmOrvixPlayer &display, int transitions)
         qFatal("no transition was seen");
     const BenchStats g = BenchStats::of(gaps);
     const BenchStats h = BenchStats::of(handled);
+    const std::vector<double> atSource = source.gaps();
+    const BenchStats s = BenchStats::of(atSource.empty() ? std::vector<double>{0} : atSource);
     std::printf("display content gap: %zu transitions; end of item to first frame of the next: "
-                "median %.1f ms, p99 %.1f ms; the display's own part (advance, play history, "
-                "stop, start): median %.1f ms, p99 %.1f ms\n",
-                gaps.size(), g.median, g.p99, h.median, h.p99);
+                "median %.1f ms, p99 %.1f ms (as libVLC reports them: median %.1f ms, p99 %.1f "
+                "ms); the display's own part (advance, play history, stop, start): median %.1f "
+                "ms, p99 %.1f ms\n",
+                gaps.size(), g.median, g.p99, s.median, s.p99, h.median, h.p99);
     return 0;
 }
 

@@ -345,18 +345,20 @@ private slots:
 
     void refusedHistoryRowIsReported()
     {
-        // A failure other than an unreachable server: shown, and the player stays stopped.
+        // A failure other than an unreachable server: shown once; the item plays on, since
+        // the row is written once the player is under way.
         m_db.Assign({A});
         m_playlist->LoadPlaylist();
         m_playlist->SetMemberId(kNoClinic); // the server refuses the row
         m_playlist->PlayCurrentMedia();
         m_playlist->SetMemberId(kClinic);
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_player->calls, QStringList({"stop", "clear"}));
+        QCOMPARE(m_player->calls, QStringList({"stop", "clear", "add " + urlOf(A), "play 0"}));
         QCOMPARE(m_history->PendingCount(), 0); // not kept: it would be refused again
         m_messages.clear();
         m_playlist->PlayCurrentMedia(); // the next start works again
-        QCOMPARE(played(), QList<int>({A}));
+        QCOMPARE(played(), QList<int>({A, A}));
+        QCOMPARE(m_messages, QStringList());
     }
 
     void playerFailureIsReported()
@@ -366,7 +368,7 @@ private slots:
         show();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first(), QString("cannot play"));
-        QCOMPARE(m_db.HistoryContentIds(), ids({A}));
+        QCOMPARE(m_db.HistoryContentIds(), ids({})); // a start that failed proves nothing
     }
 
     void failedItemsGoOn()

@@ -359,6 +359,14 @@ private slots:
             QCOMPARE(reader.select("SELECT N FROM ADD_ROW(?)", {n}).rows()[0][0], QVariant(n));
         QCOMPARE(writer.select(count).rows()[0][0], QVariant(qlonglong(6)));
         QCOMPARE(reader.select(transaction).rows()[0][0], readTransaction);
+
+        // The changes' transaction does not stay open: it ends a moment after the last one.
+        const QString writing = "SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                "AND MON$READ_ONLY = 0";
+        QCOMPARE(writer.select(writing).rows()[0][0], QVariant(qlonglong(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(writer.select(writing).rows()[0][0], QVariant(qlonglong(0)),
+                                  5000);
     }
 
     void passwordKeepsItsBlanks()

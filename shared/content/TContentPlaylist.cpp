@@ -147,11 +147,13 @@ void TContentPlaylist::startPlayer(bool recordNow)
         m_waiting = false;
         // A timed item while nothing is assigned has no content of the clinic to prove.
         const PendingPlay start{m_now(), CURRENT_MEDIA_ID};
-        if (recordNow && start.contentId != 0)
-            m_history->InsertPlayHistory(start.playDate, start.contentId, m_memberId);
         m_player->PlaylistAdd(CURRENT_MEDIA_URL);
         m_player->PlaylistPlayItem(0);
         m_play = m_player->PlayNumber();
+        // Written once the player is under way (it draws on threads of its own): the server's
+        // round trips never stand between the end of one item and the start of the next.
+        if (recordNow && start.contentId != 0)
+            m_history->InsertPlayHistory(start.playDate, start.contentId, m_memberId);
         // A retry after a failure proves nothing until the player shows it plays.
         if (!recordNow && start.contentId != 0)
             m_unconfirmed = start;

@@ -16,12 +16,15 @@ const QDate kBaseDate(1858, 11, 17); // day 0 of the server's dates
 constexpr int kBlobSegment = 32 * 1024;
 constexpr int kUtf8 = 4; // the server's character set number
 
-// Reads see each commit made before the statement starts and never block; writes wait
-// for a row another PC holds (the caller's deadline bounds the wait).
+// Reads see each commit made before the statement starts and never block. Writes wait for
+// a row another PC holds (the caller's deadline bounds the wait); in the kept write
+// transaction each statement commits itself as it ends.
 const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                          isc_tpb_rec_version};
 const char kWriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                           isc_tpb_rec_version, isc_tpb_wait};
+const char kAutoCommitTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                               isc_tpb_rec_version, isc_tpb_wait, isc_tpb_autocommit};
 
 bool isWriteType(int type)
 {
@@ -52,6 +55,30 @@ void check(const ISC_STATUS *status)
 {
     if (status[0] == 1 && status[1])
         throw Failure(status);
+}
+
+unsigned startTransaction(unsigned attachment, const char *tpb, short length)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = attachment;
+    isc_tr_handle tr = 0;
+    isc_start_transaction(status, &tr, 1, &db, length, tpb);
+    check(status);
+    return tr;
+}
+
+void endTransaction(unsigned &transaction)
+{
+    if (!transaction)
+        return;
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = transaction;
+    transaction = 0;
+    isc_commit_transaction(status, &tr);
+    if (status[0] == 1 && status[1]) {
+        isc_rollback_transaction(status, &tr);
+        check(status);
+    }
 }
 
 // An XSQLDA with room for its values: what the server describes, and buffers for them.
@@ -113,6 +140,7 @@ struct FirebirdSession::Statement
     int type = 0;
     bool writes = false; // learned: a read that changes data needs a read-write transaction
     bool blobInput = false;
+    bool monitoring = false; // reads the server's MON$ tables: a snapshot per transaction
     QStringList names; // the named binds in order; empty for positional ones
     Area in;
     Area out;
@@ -369,11 +397,23 @@ FirebirdSession::~FirebirdSession()
     ISC_STATUS_ARRAY status{};
     for (const auto &s : std::as_const(m_statements))
         isc_dsql_free_statement(status, &s->handle, DSQL_drop);
-    if (m_read) {
-        isc_tr_handle tr = m_read;
-        isc_commit_transaction(status, &tr);
-        if (status[0] == 1 && status[1])
-            isc_rollback_transaction(status, &tr);
+    for (unsigned *transaction : {&m_write, &m_read}) {
+        try {
+            endTransaction(*transaction);
+        } catch (const Failure &) {
+            // the attachment is going anyway
+        }
+    }
+}
+
+bool FirebirdSession::EndWriting(QSqlError *error)
+{
+    try {
+        endTransaction(m_write);
+        return true;
+    } catch (const Failure &f) {
+        *error = f.error;
+        return false;
     }
 }
 
@@ -464,6 +504,7 @@ FirebirdSession::Statement &FirebirdSession::prepared(const QString &sql)
         s->blobInput = s->blobInput || (v.sqltype & ~1) == SQL_BLOB;
     }
     s->writes = isWriteType(s->type) || s->blobInput;
+    s->monitoring = text.contains(QLatin1String("MON$"), Qt::CaseInsensitive);
     m_statements.insert(sql, s);
     return *s;
 }
@@ -472,13 +513,7 @@ void FirebirdSession::startReading()
 {
     if (m_read)
         return;
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = m_attachment;
-    isc_tr_handle tr = 0;
-    isc_start_transaction(status, &tr, 1, &db, short(sizeof kReadTpb), kReadTpb);
-    check(status);
-    ++m_transactionsStarted;
-    m_read = tr;
+    m_read = startTransaction(m_attachment, kReadTpb, short(sizeof kReadTpb));
 }
 
 QVariantList FirebirdSession::orderedValues(const Statement &s, const QVariantList &positional,
@@ -549,23 +584,37 @@ void FirebirdSession::executeIn(Statement &s, unsigned transaction, const QVaria
 void FirebirdSession::execute(Statement &s, const QVariantList &values, bool writing,
                               RowSet *rows)
 {
-    if (!writing)
+    if (!writing && !s.monitoring)
         return executeIn(s, m_read, values, rows);
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle db = m_attachment;
-    isc_tr_handle tr = 0;
-    isc_start_transaction(status, &tr, 1, &db, short(sizeof kWriteTpb), kWriteTpb);
-    check(status);
-    ++m_transactionsStarted;
+    if (!writing) {
+        // The server fixes what MON$ shows for the life of a transaction: a fresh one.
+        unsigned tr = startTransaction(m_attachment, kReadTpb, short(sizeof kReadTpb));
+        try {
+            executeIn(s, tr, values, rows);
+        } catch (const Failure &) {
+            endTransaction(tr);
+            throw;
+        }
+        return endTransaction(tr);
+    }
+    if (s.type != isc_info_sql_stmt_select_for_upd) {
+        // Committed as the statement ends (a failed one is undone on its own); the
+        // transaction is kept for the next change until EndWriting.
+        if (!m_write) {
+            m_write = startTransaction(m_attachment, kAutoCommitTpb, short(sizeof kAutoCommitTpb));
+                }
+        return executeIn(s, m_write, values, rows);
+    }
+    // A row lock is released at once: a transaction of its own.
+    unsigned tr = startTransaction(m_attachment, kWriteTpb, short(sizeof kWriteTpb));
     try {
         executeIn(s, tr, values, rows);
-        isc_commit_transaction(status, &tr);
-        check(status);
+        endTransaction(tr);
     } catch (const Failure &) {
-        if (tr) {
-            ISC_STATUS_ARRAY ignored{};
-            isc_rollback_transaction(ignored, &tr);
-        }
+        ISC_STATUS_ARRAY ignored{};
+        isc_tr_handle handle = tr;
+        if (handle)
+            isc_rollback_transaction(ignored, &handle);
         throw;
     }
 }

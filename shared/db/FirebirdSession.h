@@ -4,8 +4,10 @@
 // read-committed transaction that lives as long as the session: each statement sees
 // every commit made before it starts, the server holds back no garbage collection for
 // it, and a read costs one round trip (the execute travels with the first fetch). A
-// statement that changes data runs in a short transaction of its own (start, execute,
-// commit), so that it is committed, and its events posted, when the call returns.
+// statement that changes data runs in a write transaction that commits each statement as
+// it ends (its events are posted then), so a change costs one round trip; that
+// transaction is ended by EndWriting, which the caller runs a moment after the last change
+// (while it lives, the server keeps the row versions it could otherwise collect).
 //
 // Values travel as Qt's driver sends and reads them, so callers see the same rows.
 #include "db/RowSet.h"
@@ -30,8 +32,10 @@ public:
     bool run(const QString &sql, const QVariantList &positional, const QVariantMap &named,
              RowSet *rows, QSqlError *error);
 
-    int preparedCount() const { return int(m_statements.size()); }
-    int transactionsStarted() const { return m_transactionsStarted; }
+    // Ends the write transaction, if one is open; false with the server's error.
+    bool EndWriting(QSqlError *error);
+    bool Writing() const { return m_write != 0; }
+
 
     // sql with each :NAME outside quotes and comments turned into ?, and the names in order;
     // an EXECUTE BLOCK as it is.
@@ -48,7 +52,7 @@ private:
                                const QVariantMap &named) const;
 
     unsigned m_attachment;
-    unsigned m_read = 0; // the read transaction, started with the first statement
+    unsigned m_read = 0;  // the read transaction, started with the first statement
+    unsigned m_write = 0; // the write transaction, started with a change
     QHash<QString, std::shared_ptr<Statement>> m_statements;
-    int m_transactionsStarted = 0;
 };

@@ -26,6 +26,14 @@ constexpr int kKeepAliveIntervalSec = 1;
 constexpr int kKeepAliveProbes = 4;
 constexpr int kSocketWatchMs = 1000;
 
+// The write transaction ends this long after the last change: a burst of changes shares
+// it, and the server's garbage collection waits no longer than that.
+constexpr int kEndWritingMs = 1000;
+
+// Each statement's time and text (never its values) to the log, for finding out what an
+// operation sends over a slow link.
+const bool kTraceStatements = qEnvironmentVariableIsSet("ORVIX_TRACE_STATEMENTS");
+
 QString serverMessage(const QSqlError &error)
 {
     const QString db = error.databaseText().trimmed();
@@ -59,6 +67,9 @@ TUniConnection::TUniConnection(ConnectionSettings settings, QObject *parent)
     connect(&m_retry, &QTimer::timeout, this, &TUniConnection::startProbe);
     connect(&m_probePoll, &QTimer::timeout, this, &TUniConnection::pollProbe);
     connect(&m_socketWatch, &QTimer::timeout, this, &TUniConnection::checkSockets);
+    m_endWriting.setSingleShot(true);
+    m_endWriting.setInterval(kEndWritingMs);
+    connect(&m_endWriting, &QTimer::timeout, this, &TUniConnection::endWriting);
     m_sinceTraffic.start();
 }
 
@@ -68,6 +79,7 @@ TUniConnection::~TUniConnection()
     m_retry.stop();
     m_probePoll.stop();
     m_socketWatch.stop();
+    m_endWriting.stop();
     closeCurrent();
 }
 
@@ -286,6 +298,8 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
         throw lostError();
     RowSet result;
     QSqlError error;
+    QElapsedTimer took;
+    took.start();
     guarded([&] {
         ++m_roundTrips;
         if (!m_session)
@@ -293,10 +307,30 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
                 FirebirdClient::AttachmentHandle(d.driver()->handle()));
         m_session->run(sql, binds.positional, binds.named, readRows ? &result : nullptr, &error);
     });
+    if (m_session && m_session->Writing())
+        m_endWriting.start(); // a moment after the last change
+    if (kTraceStatements)
+        qInfo().noquote() << QStringLiteral("statement %1 ms: %2")
+                                 .arg(took.nsecsElapsed() / 1e6, 0, 'f', 1)
+                                 .arg(sql.simplified().left(70));
     if (error.isValid())
         fail(error, false);
     m_sinceTraffic.restart();
     return result;
+}
+
+void TUniConnection::endWriting()
+{
+    if (!m_session || m_lost)
+        return;
+    try {
+        QSqlError error;
+        guarded([&] { m_session->EndWriting(&error); });
+        if (error.isValid())
+            fail(error, false);
+    } catch (const OrvixError &) {
+        // logged by fail(); a lost link is taken up by the reconnect
+    }
 }
 
 RowSet TUniConnection::select(const QString &sql, const QVariantList &binds)

@@ -94,6 +94,7 @@ private:
     void retryLater();
     void watchNewSockets(const QList<qintptr> &before);
     void checkSockets();
+    void endWriting();
 
     struct Probe;
     ConnectionSettings m_settings;
@@ -103,6 +104,7 @@ private:
     QTimer m_retry;
     QTimer m_probePoll;
     QTimer m_socketWatch;
+    QTimer m_endWriting;
     QList<qintptr> m_sockets; // this session's sockets to the server, under keep-alive
     QString m_serverAddress;
     int m_healthMs = 30000;

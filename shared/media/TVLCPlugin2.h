@@ -52,6 +52,9 @@ public:
     // The number of the media the player holds now; a new one at every stop and start.
     quint64 PlayNumber() const { return m_playNumber.load(); }
 
+    // libVLC's own player, for watching its notifications where they arise (benchmarks).
+    libvlc_media_player_t *NativePlayer() const { return m_player; }
+
 signals:
     // play: the PlayNumber of the media that sent it.
     void MediaPlayerEndReached(quint64 play);
