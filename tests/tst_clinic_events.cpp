@@ -129,7 +129,7 @@ private slots:
         for (int i = 0; i < 50 && !bothHeard(); ++i) {
             change("RESERVE_CALL", kClinicA);
             change("RESERVE_CALL", kClinicB);
-            QTest::qWaitFor(bothHeard, 100);
+            (void)QTest::qWaitFor(bothHeard, 100); // the loop checks again
         }
         QVERIFY(m_a->received.contains(callA));
         QVERIFY(m_b->received.contains(callB));
