@@ -15,8 +15,7 @@
 
 #include <memory>
 
-template<typename MainWindow>
-int RunProgram(OrvixApplication &app, ProgramKind kind)
+template <typename MainWindow> int RunProgram(OrvixApplication &app, ProgramKind kind)
 {
     Log::Install(app.applicationName());
     // Declared first and the data module before the window, so that each outlives what
