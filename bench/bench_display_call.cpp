@@ -235,7 +235,7 @@ int benchCall(int rounds, int listeners, int pauseMs)
 
 // Simulated clinics have member IDs from here on.
 constexpr int kFirstSimulated = 700001;
-constexpr int kClinicsPerProcess = 125;
+constexpr int kClinicsPerProcess = 50; // the client library stops near 1,000 sockets a process
 
 void removeSimulatedClinics()
 {

@@ -20,8 +20,7 @@ void TPatientCall::ShowPatientCall()
 {
     try {
         m_calls->setParam(QStringLiteral("M_ID"), m_memberId);
-        m_calls->Open();
-        m_calls->Refresh();
+        m_calls->Refresh(); // opens it too: one read
         if (m_calls->recordCount() == 0)
             return;
         announce();
