@@ -2,6 +2,7 @@
 // loopback: every round trip ends within the deadline, a silent or cut link is noticed and
 // the connection comes back with its subscriptions once the link does, and an idle
 // connection sends almost nothing.
+#include "LoopMeter.h"
 #include "OrvixError.h"
 #include "TestDatabase.h"
 #include "TestRelay.h"
@@ -41,6 +42,7 @@ private slots:
     void idleLinkIsCheckedRarely();
     void busyLinkIsNotChecked();
     void silentConnectIsBounded();
+    void linkStallingWhileReopeningKeepsTheLoopTurning();
 
 private:
     std::unique_ptr<TestRelay> m_relay;
@@ -168,6 +170,47 @@ void TestNetwork::silentConnectIsBounded()
     t.start();
     QVERIFY_THROWS_EXCEPTION(OrvixError, connection.Connect());
     QVERIFY2(t.elapsed() < kDeadlineSec * 1000 + 500, qPrintable(QString::number(t.elapsed())));
+}
+
+// The link goes silent exactly while a reconnect opens its session: the open waits off this
+// thread, the event loop keeps turning, and the connection is back once the link is.
+void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("calling thread|still in use")));
+    m_connection->setCheckIntervals(30000, 200);
+    m_connection->subscribe(kEvent);
+    QSignalSpy events(m_connection.get(), &TUniConnection::eventReceived);
+    QSignalSpy lost(m_connection.get(), &TUniConnection::connectionLost);
+    QSignalSpy back(m_connection.get(), &TUniConnection::reconnected);
+
+    m_relay->cut();
+    QVERIFY_THROWS_EXCEPTION(OrvixError, m_connection->Ping());
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
+    m_relay->stall();
+    LoopMeter meter;
+    const int accepted = m_relay->acceptedConnections();
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->acceptedConnections() > accepted, 5000); // opening
+    QElapsedTimer stalled;
+    stalled.start();
+    while (stalled.elapsed() < 3 * kDeadlineSec * 1000)
+        QTest::qWait(20);
+    qInfo("longest event-loop pause while a reconnect waited on a silent link: %lld ms",
+          meter.longest());
+    QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
+             qPrintable(QString::number(meter.longest())));
+    QCOMPARE(back.size(), 0);
+    QVERIFY(!m_connection->Connected());
+
+    m_relay->pass();
+    QElapsedTimer returned;
+    returned.start();
+    QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 15000);
+    qInfo("link back to reconnected: %lld ms", returned.elapsed());
+    QCOMPARE(m_connection->select("SELECT 7 FROM RDB$DATABASE").asInteger("CONSTANT"), 7);
+    postEvent();
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 1, 5000); // subscribed again
+    QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
+             qPrintable(QString::number(meter.longest())));
 }
 
 QTEST_GUILESS_MAIN(TestNetwork)

@@ -3,28 +3,35 @@
 #include "OrvixError.h"
 #include "db/FirebirdClient.h"
 #include "db/FirebirdSession.h"
+#include "db/TConnectionOpener.h"
 #include "platform/ServerSockets.h"
 
 #include <QSqlDriver>
 #include <QThread>
 
 #include <atomic>
-#include <thread>
+#include <utility>
 
 namespace {
 
 // Firebird's code for a broken connection (network error, server shut down).
 const QString kConnectionLostCode = QStringLiteral("-902");
 
-int gConnectionCounter = 0;
+std::atomic<int> gConnectionCounter{0}; // connections are made on several threads
+
+QString nextConnectionName()
+{
+    return QStringLiteral("orvix-%1").arg(++gConnectionCounter);
+}
 
 // Keep-alive on the server's sockets: a silent link is given up after 2 s without traffic
-// and 4 unanswered probes a second apart, and the sockets are looked at every second: a
-// lost link is noticed within 7 s. The server's system answers the probes, not the server.
+// and 4 unanswered probes a second apart, and the sockets are looked at twice a second
+// (locally, nothing on the wire): a lost link is noticed within 6.5 s. The server's system
+// answers the probes, not the server.
 constexpr int kKeepAliveIdleSec = 2;
 constexpr int kKeepAliveIntervalSec = 1;
 constexpr int kKeepAliveProbes = 4;
-constexpr int kSocketWatchMs = 1000;
+constexpr int kSocketWatchMs = 500;
 
 // The write transaction ends this long after the last change: a burst of changes shares
 // it, and the server's garbage collection waits no longer than that.
@@ -46,26 +53,24 @@ OrvixError lostError()
                                      "중입니다."));
 }
 
-} // namespace
-
-// A trial log-in on a thread of its own. The thread may outlive the connection (a silent
-// link holds it until TCP gives up), so what it reports lives in this shared state.
-struct TUniConnection::Probe
+OrvixError cannotConnect(const ConnectionSettings &settings, const QString &why)
 {
-    std::atomic<bool> done{false};
-    QString error; // written before done
-};
+    return OrvixError(QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다.\n%2")
+                          .arg(settings.describe(), why));
+}
+
+} // namespace
 
 TUniConnection::TUniConnection(ConnectionSettings settings, QObject *parent)
     : QObject(parent), m_settings(std::move(settings))
 {
     setCheckIntervals(30000, 1000);
     m_retry.setSingleShot(true);
-    m_probePoll.setInterval(50);
+    m_openPoll.setInterval(50);
     m_socketWatch.setInterval(kSocketWatchMs);
     connect(&m_health, &QTimer::timeout, this, &TUniConnection::healthCheck);
-    connect(&m_retry, &QTimer::timeout, this, &TUniConnection::startProbe);
-    connect(&m_probePoll, &QTimer::timeout, this, &TUniConnection::pollProbe);
+    connect(&m_retry, &QTimer::timeout, this, &TUniConnection::startReopen);
+    connect(&m_openPoll, &QTimer::timeout, this, &TUniConnection::pollReopen);
     connect(&m_socketWatch, &QTimer::timeout, this, &TUniConnection::checkSockets);
     m_endWriting.setSingleShot(true);
     m_endWriting.setInterval(kEndWritingMs);
@@ -77,9 +82,10 @@ TUniConnection::~TUniConnection()
 {
     m_health.stop();
     m_retry.stop();
-    m_probePoll.stop();
+    m_openPoll.stop();
     m_socketWatch.stop();
     m_endWriting.stop();
+    dropOpener();
     closeCurrent();
 }
 
@@ -106,27 +112,29 @@ bool TUniConnection::Connected() const
 
 void TUniConnection::Connect()
 {
-    // The open itself cannot be bounded: a trial log-in off this thread comes first.
-    if (!m_settings.host.isEmpty()) {
-        auto probe = std::make_shared<Probe>();
-        std::thread([probe, settings = m_settings] {
-            probe->error = FirebirdClient::Probe(settings, settings.timeoutSec);
-            probe->done = true;
-        }).detach();
-        QElapsedTimer waited;
-        waited.start();
-        while (!probe->done && waited.elapsed() < m_settings.timeoutSec * 1000)
-            QThread::msleep(20);
-        if (!probe->done)
-            throw OrvixError(QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 "
-                                            "않습니다.")
-                                 .arg(m_settings.describe())
-                                 .arg(m_settings.timeoutSec));
-        if (!probe->error.isEmpty())
-            throw OrvixError(QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다.\n%2")
-                                 .arg(m_settings.describe(), probe->error));
+    dropOpener();
+    if (m_settings.host.isEmpty()) {
+        openNew(); // the embedded engine has no link to wait on
+    } else {
+        startOpen();
+        while (!m_opener->finished()) {
+            if (m_openWaited.elapsed() >= m_settings.timeoutSec * 1000 && m_opener->abandon())
+                throw OrvixError(QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 "
+                                                "않습니다.")
+                                     .arg(m_settings.describe())
+                                     .arg(m_settings.timeoutSec));
+            QThread::msleep(10);
+        }
+        const auto opener = std::exchange(m_opener, {});
+        if (!opener->opened())
+            throw cannotConnect(m_settings, opener->error());
+        adopt(opener->name());
     }
-    openNew();
+    watchSession();
+}
+
+void TUniConnection::watchSession()
+{
     m_lost = false;
     m_sinceTraffic.restart();
     m_health.start();
@@ -142,38 +150,29 @@ void TUniConnection::ConnectUnwatched()
 void TUniConnection::openNew()
 {
     closeCurrent();
-    const QList<qintptr> before = platform::ConnectedTcpSockets();
-    m_name = QStringLiteral("orvix-%1").arg(++gConnectionCounter);
-    QString failure;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
-        if (!d.isValid()) {
-            m_name.clear();
-            throw OrvixError(QStringLiteral("Firebird 데이터베이스 드라이버(QIBASE)를 찾을 수 "
-                                            "없습니다."));
-        }
-        d.setHostName(m_settings.host);
-        if (!m_settings.host.isEmpty())
-            d.setPort(m_settings.port);
-        d.setDatabaseName(m_settings.path);
-        d.setUserName(m_settings.user);
-        d.setPassword(m_settings.password);
-        ++m_roundTrips;
-        if (!d.open())
-            failure = serverMessage(d.lastError());
-    } // no handle may outlive the removal below
+    m_openBefore = platform::ConnectedTcpSockets();
+    m_name = nextConnectionName();
+    ++m_roundTrips;
+    const QString failure = TConnectionOpener::OpenHere(m_settings, m_name);
     if (!failure.isNull()) {
         closeCurrent();
-        throw OrvixError(QStringLiteral("데이터베이스 서버(%1)에 연결할 수 없습니다.\n%2")
-                             .arg(m_settings.describe(), failure));
+        throw cannotConnect(m_settings, failure);
     }
+    adopt(m_name);
+}
+
+// An open connection becomes this session's: its subscriptions are started and its sockets
+// watched.
+void TUniConnection::adopt(const QString &name)
+{
+    m_name = name;
     try {
         attachNotifications();
     } catch (const OrvixError &) {
         closeCurrent();
         throw;
     }
-    watchNewSockets(before);
+    watchNewSockets(m_openBefore);
 }
 
 // The sockets that appeared since before and lead to the server: the main one (the
@@ -429,27 +428,67 @@ void TUniConnection::markLost()
     m_socketWatch.stop();
     qWarning().noquote() << QStringLiteral("데이터베이스 서버(%1)와의 연결이 끊어졌습니다.")
                                 .arg(m_settings.describe());
+    // Ended here first, so that closing it sends nothing: a request on a dead link would
+    // hold this thread until the deadline.
+    if (!m_settings.host.isEmpty())
+        FirebirdClient::Abort(FirebirdClient::AttachmentHandle(db().driver()->handle()));
     emit connectionLost();
     closeCurrent();
     m_backoffMs = m_retryMs;
     m_retry.start(m_backoffMs);
 }
 
-void TUniConnection::startProbe()
+// Starts opening a fresh session off this thread.
+void TUniConnection::startOpen()
 {
-    if (m_probe)
-        return; // the previous try is still waiting for the server
-    auto probe = std::make_shared<Probe>();
-    m_probe = probe;
-    if (m_settings.host.isEmpty()) {
-        probe->done = true; // the embedded engine has no link to wait for
-    } else {
-        std::thread([probe, settings = m_settings] {
-            probe->error = FirebirdClient::Probe(settings, settings.timeoutSec);
-            probe->done = true;
-        }).detach();
+    closeCurrent();
+    m_openBefore = platform::ConnectedTcpSockets();
+    ++m_roundTrips;
+    m_opener = TConnectionOpener::Start(m_settings, nextConnectionName(), thread(), this,
+                                        [this] { startReopen(); });
+    m_openWaited.start();
+}
+
+// Gives up on the open under way; one being handed over right now is taken and closed here.
+void TUniConnection::dropOpener()
+{
+    if (!m_opener)
+        return;
+    m_opener->forgetReceiver();
+    if (!m_opener->abandon()) {
+        while (!m_opener->finished())
+            QThread::yieldCurrentThread(); // only its thread's handle is still to go
+        if (m_opener->opened()) {
+            m_name = m_opener->name();
+            closeCurrent();
+        }
     }
-    m_probePoll.start();
+    m_opener.reset();
+}
+
+void TUniConnection::startReopen()
+{
+    // An open given up on earlier may answer after the link is back or another is polled.
+    if (!m_lost || m_openPoll.isActive())
+        return;
+    if (m_opener && !m_opener->finished()) {
+        // One open at a time: the one given up on still waits for the server, and says so
+        // when it answers.
+        m_retry.start(m_backoffMs);
+        return;
+    }
+    m_opener.reset(); // given up on: its thread has closed it
+    m_retry.stop();
+    if (m_settings.host.isEmpty()) {
+        try {
+            openNew(); // the embedded engine has no link to wait on
+        } catch (const OrvixError &) {
+            return retryLater();
+        }
+        return reopened();
+    }
+    startOpen();
+    m_openPoll.start();
 }
 
 void TUniConnection::retryLater()
@@ -458,29 +497,34 @@ void TUniConnection::retryLater()
     m_retry.start(m_backoffMs);
 }
 
-void TUniConnection::pollProbe()
+void TUniConnection::pollReopen()
 {
-    if (!m_probe || !m_probe->done)
-        return;
-    m_probePoll.stop();
-    const QString error = m_probe->error;
-    m_probe.reset();
-    if (!m_lost)
-        return;
-    if (!error.isEmpty()) {
-        retryLater();
+    if (!m_opener) {
+        m_openPoll.stop();
         return;
     }
-    // The server answered a moment ago: the connection for this thread is opened here.
+    if (!m_opener->finished()) {
+        if (m_openWaited.elapsed() < m_settings.timeoutSec * 1000 || !m_opener->abandon())
+            return;
+        // Given up on: its thread closes it should it still succeed.
+        m_openPoll.stop();
+        return retryLater();
+    }
+    m_openPoll.stop();
+    const auto opener = std::exchange(m_opener, {});
+    if (!opener->opened())
+        return retryLater();
     try {
-        openNew();
+        adopt(opener->name());
     } catch (const OrvixError &) {
         return retryLater();
     }
-    m_lost = false;
-    m_sinceTraffic.restart();
-    m_health.start();
-    m_socketWatch.start();
+    reopened();
+}
+
+void TUniConnection::reopened()
+{
+    watchSession();
     qInfo().noquote()
         << QStringLiteral("데이터베이스 서버(%1)에 다시 연결했습니다.").arg(m_settings.describe());
     emit reconnected();

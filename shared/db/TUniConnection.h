@@ -9,12 +9,14 @@
 // marks the connection lost. A lost connection is also found by any statement that fails
 // with a network error, by the system's keep-alive probes on the connection's sockets
 // (a silent link within seconds, without a statement), and on an idle link by one cheap
-// statement when nothing else went over it for a while. Reconnecting never waits on the window
-// thread: a trial log-in runs on a thread of its own, with a growing pause between tries; once it
-// succeeds the connection is opened again here, every event subscription is started again, and
-// reconnected() is emitted so that listeners can re-read what they may have missed.
+// statement when nothing else went over it for a while. Opening never waits on the window
+// thread longer than the deadline: the connection is opened on a thread of its own
+// (TConnectionOpener) and handed over here; a lost one is opened again so, with a growing
+// pause between tries, every event subscription is started again, and reconnected() is
+// emitted so that listeners can re-read what they may have missed.
 #include "db/ConnectionSettings.h"
 #include "db/RowSet.h"
+#include "db/TConnectionOpener.h"
 #include "db/TStatementWatchdog.h"
 
 #include <QElapsedTimer>
@@ -89,20 +91,24 @@ private:
     void guarded(const std::function<void()> &roundTrip);
     void healthCheck();
     void markLost();
-    void startProbe();
-    void pollProbe();
+    void startOpen();
+    void adopt(const QString &name);
+    void dropOpener();
+    void startReopen();
+    void pollReopen();
+    void reopened();
+    void watchSession();
     void retryLater();
     void watchNewSockets(const QList<qintptr> &before);
     void checkSockets();
     void endWriting();
 
-    struct Probe;
     ConnectionSettings m_settings;
     QString m_name; // QSqlDatabase connection name of the current session
     QHash<QString, int> m_subscriptions;
     QTimer m_health;
     QTimer m_retry;
-    QTimer m_probePoll;
+    QTimer m_openPoll;
     QTimer m_socketWatch;
     QTimer m_endWriting;
     QList<qintptr> m_sockets; // this session's sockets to the server, under keep-alive
@@ -113,7 +119,9 @@ private:
     bool m_lost = false;
     qint64 m_roundTrips = 0;
     QElapsedTimer m_sinceTraffic;
-    std::shared_ptr<Probe> m_probe; // the trial log-in under way, if any
     std::unique_ptr<FirebirdSession> m_session; // this session's kept statements
+    std::shared_ptr<TConnectionOpener> m_opener; // the open under way, if any
+    QElapsedTimer m_openWaited;
+    QList<qintptr> m_openBefore; // the process's sockets before that open
     TStatementWatchdog m_watchdog;
 };
