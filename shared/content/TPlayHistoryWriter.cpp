@@ -5,15 +5,22 @@
 #include "db/TUniConnection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTimer>
 #include <QtDebug>
 
 namespace {
+
+// The window thread's share of one turn of its event loop for kept rows: after an outage of
+// minutes the display has kept a row per item, and writing them all at once would hold the
+// window for seconds.
+constexpr int kWriteSliceMs = 100;
 
 // The loss may not be noticed yet: a failing ping tells it from a refused row.
 bool Unreachable(const QPointer<TUniConnection> &connection)
@@ -41,8 +48,7 @@ TPlayHistoryWriter::TPlayHistoryWriter(TRowSource *procedure,
 TPlayHistoryWriter::TPlayHistoryWriter(TRowSource *procedure, TUniConnection *connection,
                                        QObject *parent)
     : TPlayHistoryWriter(
-          procedure, [c = QPointer<TUniConnection>(connection)] { return Unreachable(c); },
-          parent)
+          procedure, [c = QPointer<TUniConnection>(connection)] { return Unreachable(c); }, parent)
 {
     connect(connection, &TUniConnection::reconnected, this,
             &TPlayHistoryWriter::WritePendingReported);
@@ -108,7 +114,11 @@ void TPlayHistoryWriter::saveQueue()
 
 void TPlayHistoryWriter::WritePending()
 {
+    QElapsedTimer slice;
+    slice.start();
     while (!m_pending.isEmpty()) {
+        if (slice.elapsed() >= kWriteSliceMs)
+            return writeRestLater();
         try {
             write(m_pending.first());
         } catch (const OrvixError &) {
@@ -121,6 +131,17 @@ void TPlayHistoryWriter::WritePending()
         m_pending.removeFirst();
         saveQueue();
     }
+}
+
+void TPlayHistoryWriter::writeRestLater()
+{
+    if (m_restScheduled)
+        return;
+    m_restScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_restScheduled = false;
+        WritePendingReported();
+    });
 }
 
 void TPlayHistoryWriter::write(const Row &row)

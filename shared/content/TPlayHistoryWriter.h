@@ -35,7 +35,8 @@ public:
     // unreachable server; that row is then dropped.
     void InsertPlayHistory(const QDateTime &playDate, int32_t contentId, int32_t memberId);
 
-    // Writes the kept rows; stops at the first one the server cannot take yet.
+    // Writes the kept rows; stops at the first one the server cannot take yet. A long queue
+    // is written over several turns of the event loop, in order.
     void WritePending();
     int PendingCount() const { return int(m_pending.size()); }
     // WritePending with any failure sent to the error display: for a reconnect.
@@ -49,6 +50,7 @@ private:
         int32_t memberId;
     };
     void write(const Row &row);
+    void writeRestLater();
     void saveQueue();
     void loadQueue();
 
@@ -56,4 +58,5 @@ private:
     std::function<bool()> m_serverUnreachable;
     QList<Row> m_pending;
     QString m_queueFile;
+    bool m_restScheduled = false;
 };
