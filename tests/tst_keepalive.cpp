@@ -18,8 +18,8 @@
 
 namespace {
 
-// The aim is 10 s; run alone it takes 6 to 7 s, within the whole suite up to 12 s were seen.
-constexpr int kNoticeWithinMs = 15000;
+// Keep-alive gives a silent link up after 6 s, the sockets are looked at twice a second.
+constexpr int kNoticeWithinMs = 10000;
 const QString kEvent = QStringLiteral("ORVIX_KEEPALIVE_TEST");
 
 } // namespace
