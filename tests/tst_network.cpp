@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QtTest>
 
 #include <memory>
@@ -183,6 +184,7 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     QSignalSpy lost(m_connection.get(), &TUniConnection::connectionLost);
     QSignalSpy back(m_connection.get(), &TUniConnection::reconnected);
 
+    const qsizetype connections = QSqlDatabase::connectionNames().size();
     m_relay->cut();
     QVERIFY_THROWS_EXCEPTION(OrvixError, m_connection->Ping());
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
@@ -209,6 +211,8 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     QCOMPARE(m_connection->select("SELECT 7 FROM RDB$DATABASE").asInteger("CONSTANT"), 7);
     postEvent();
     QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 1, 5000); // subscribed again
+    // The open given up on was closed and removed by its own thread.
+    QTRY_COMPARE_WITH_TIMEOUT(QSqlDatabase::connectionNames().size(), connections, 2000);
     QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
              qPrintable(QString::number(meter.longest())));
 }
