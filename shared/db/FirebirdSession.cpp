@@ -23,8 +23,8 @@ const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                          isc_tpb_rec_version};
 const char kWriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                           isc_tpb_rec_version, isc_tpb_wait};
-const char kAutoCommitTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                               isc_tpb_rec_version, isc_tpb_wait, isc_tpb_autocommit};
+const char kAutoCommitTpb[] = {isc_tpb_version3,    isc_tpb_write, isc_tpb_read_committed,
+                               isc_tpb_rec_version, isc_tpb_wait,  isc_tpb_autocommit};
 
 bool isWriteType(int type)
 {
@@ -138,10 +138,9 @@ struct FirebirdSession::Statement
 {
     isc_stmt_handle handle = 0;
     int type = 0;
-    bool writes = false; // learned: a read that changes data needs a read-write transaction
-    bool blobInput = false;
+    bool writes = false;     // learned: a read that changes data needs a read-write transaction
     bool monitoring = false; // reads the server's MON$ tables: a snapshot per transaction
-    QStringList names; // the named binds in order; empty for positional ones
+    QStringList names;       // the named binds in order; empty for positional ones
     Area in;
     Area out;
     std::vector<Described> inputs;
@@ -234,8 +233,7 @@ ISC_QUAD writeBlob(isc_db_handle db, isc_tr_handle tr, const QByteArray &data)
     return id;
 }
 
-template<typename T>
-T load(const char *buf)
+template <typename T> T load(const char *buf)
 {
     T value;
     std::memcpy(&value, buf, sizeof value);
@@ -300,8 +298,7 @@ void setText(XSQLVAR &v, Area &area, int i, const QByteArray &bytes, short chars
     v.sqldata = buf;
 }
 
-template<typename T>
-void setNative(XSQLVAR &v, Area &area, int i, T value)
+template <typename T> void setNative(XSQLVAR &v, Area &area, int i, T value)
 {
     char *buf = area.buffer(i, sizeof value);
     std::memcpy(buf, &value, sizeof value);
@@ -310,8 +307,8 @@ void setNative(XSQLVAR &v, Area &area, int i, T value)
 
 bool isText(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<QString>()
-           || value.metaType() == QMetaType::fromType<QByteArray>();
+    return value.metaType() == QMetaType::fromType<QString>() ||
+           value.metaType() == QMetaType::fromType<QByteArray>();
 }
 
 qint64 scaled(const QVariant &value, short scale)
@@ -424,9 +421,7 @@ QString FirebirdSession::positionalSql(const QString &sql, QStringList *names)
         return sql;
     QString out;
     out.reserve(sql.size());
-    const auto isNameChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == u'_' || c == u'$';
-    };
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
     for (qsizetype i = 0; i < sql.size();) {
         const QChar c = sql[i];
         qsizetype end = i + 1;
@@ -439,7 +434,8 @@ QString FirebirdSession::positionalSql(const QString &sql, QStringList *names)
         } else if (c == u'/' && sql.mid(i, 2) == QLatin1String("/*")) {
             end = sql.indexOf(QLatin1String("*/"), i + 2);
             end = end < 0 ? sql.size() : end + 2;
-        } else if (c == u':' && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+        } else if (c == u':' && i + 1 < sql.size() &&
+                   (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
             while (end < sql.size() && isNameChar(sql[end]))
                 ++end;
             names->append(sql.mid(i + 1, end - i - 1));
@@ -471,8 +467,7 @@ FirebirdSession::Statement &FirebirdSession::prepared(const QString &sql)
         isc_dsql_free_statement(ignored, &s->handle, DSQL_drop);
     };
     try {
-        isc_dsql_prepare(status, &tr, &s->handle, 0, utf8.constData(), SQL_DIALECT_V6,
-                         s->out.da());
+        isc_dsql_prepare(status, &tr, &s->handle, 0, utf8.constData(), SQL_DIALECT_V6, s->out.da());
         check(status);
         if (!s->out.fits()) {
             s->out.resize(s->out.count());
@@ -498,12 +493,13 @@ FirebirdSession::Statement &FirebirdSession::prepared(const QString &sql)
     }
     s->out.allocate();
     s->in.allocate();
+    bool blobInput = false; // a blob is made in the transaction that sends it
     for (int i = 0; i < s->in.count(); ++i) {
         const XSQLVAR &v = s->in.da()->sqlvar[i];
         s->inputs.push_back({short(v.sqltype & ~1), v.sqllen, v.sqlscale, v.sqlsubtype});
-        s->blobInput = s->blobInput || (v.sqltype & ~1) == SQL_BLOB;
+        blobInput = blobInput || (v.sqltype & ~1) == SQL_BLOB;
     }
-    s->writes = isWriteType(s->type) || s->blobInput;
+    s->writes = isWriteType(s->type) || blobInput;
     s->monitoring = text.contains(QLatin1String("MON$"), Qt::CaseInsensitive);
     m_statements.insert(sql, s);
     return *s;
@@ -581,39 +577,32 @@ void FirebirdSession::executeIn(Statement &s, unsigned transaction, const QVaria
     rows->setRows(std::move(fetched));
 }
 
-void FirebirdSession::execute(Statement &s, const QVariantList &values, bool writing,
-                              RowSet *rows)
+void FirebirdSession::execute(Statement &s, const QVariantList &values, bool writing, RowSet *rows)
 {
     if (!writing && !s.monitoring)
         return executeIn(s, m_read, values, rows);
-    if (!writing) {
-        // The server fixes what MON$ shows for the life of a transaction: a fresh one.
-        unsigned tr = startTransaction(m_attachment, kReadTpb, short(sizeof kReadTpb));
-        try {
-            executeIn(s, tr, values, rows);
-        } catch (const Failure &) {
-            endTransaction(tr);
-            throw;
-        }
-        return endTransaction(tr);
-    }
-    if (s.type != isc_info_sql_stmt_select_for_upd) {
-        // Committed as the statement ends (a failed one is undone on its own); the
-        // transaction is kept for the next change until EndWriting.
-        if (!m_write) {
-            m_write = startTransaction(m_attachment, kAutoCommitTpb, short(sizeof kAutoCommitTpb));
-                }
-        return executeIn(s, m_write, values, rows);
-    }
-    // A row lock is released at once: a transaction of its own.
-    unsigned tr = startTransaction(m_attachment, kWriteTpb, short(sizeof kWriteTpb));
+    if (!writing) // the server fixes what MON$ shows for the life of a transaction
+        return executeAlone(s, values, rows, kReadTpb, short(sizeof kReadTpb));
+    if (s.type == isc_info_sql_stmt_select_for_upd) // so that its row lock goes at once
+        return executeAlone(s, values, rows, kWriteTpb, short(sizeof kWriteTpb));
+    // Committed as the statement ends (a failed one is undone on its own); the transaction
+    // is kept for the next change until EndWriting.
+    if (!m_write)
+        m_write = startTransaction(m_attachment, kAutoCommitTpb, short(sizeof kAutoCommitTpb));
+    executeIn(s, m_write, values, rows);
+}
+
+void FirebirdSession::executeAlone(Statement &s, const QVariantList &values, RowSet *rows,
+                                   const char *tpb, short tpbLength)
+{
+    unsigned tr = startTransaction(m_attachment, tpb, tpbLength);
     try {
         executeIn(s, tr, values, rows);
         endTransaction(tr);
     } catch (const Failure &) {
         ISC_STATUS_ARRAY ignored{};
         isc_tr_handle handle = tr;
-        if (handle)
+        if (handle) // still open: the failure was the statement's
             isc_rollback_transaction(ignored, &handle);
         throw;
     }

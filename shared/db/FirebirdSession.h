@@ -36,7 +36,6 @@ public:
     bool EndWriting(QSqlError *error);
     bool Writing() const { return m_write != 0; }
 
-
     // sql with each :NAME outside quotes and comments turned into ?, and the names in order;
     // an EXECUTE BLOCK as it is.
     static QString positionalSql(const QString &sql, QStringList *names);
@@ -46,8 +45,10 @@ private:
     Statement &prepared(const QString &sql);
     void startReading();
     void execute(Statement &s, const QVariantList &values, bool writing, RowSet *rows);
-    void executeIn(Statement &s, unsigned transaction, const QVariantList &values,
-                   RowSet *rows);
+    // In a short transaction of its own, started with tpb.
+    void executeAlone(Statement &s, const QVariantList &values, RowSet *rows, const char *tpb,
+                      short tpbLength);
+    void executeIn(Statement &s, unsigned transaction, const QVariantList &values, RowSet *rows);
     QVariantList orderedValues(const Statement &s, const QVariantList &positional,
                                const QVariantMap &named) const;
 
