@@ -15,16 +15,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
-// A database file made by isql in dir, with the given statements run in it; empty when
-// isql is missing.
-QString createEmbedded(const QTemporaryDir &dir, const QString &ddl)
+// The database file made by isql, with the given statements run in it; empty when isql is
+// missing.
+QString createEmbedded(const QString &file, const QString &ddl)
 {
     const QString isql = QStandardPaths::findExecutable("isql-fb");
     if (isql.isEmpty())
         return {};
-    const QString file = dir.filePath("embedded.fdb");
     QProcess create;
     create.start(isql, {"-q", "-user", "SYSDBA"});
     create.write(QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n%2\nCOMMIT;\n")
@@ -36,12 +37,15 @@ QString createEmbedded(const QTemporaryDir &dir, const QString &ddl)
     return file;
 }
 
-ConnectionSettings embedded(const QString &file)
+// A connection to the file, opened in this process.
+std::unique_ptr<TUniConnection> connected(const QString &file)
 {
     ConnectionSettings settings;
     settings.path = file;
     settings.user = "SYSDBA";
-    return settings;
+    auto connection = std::make_unique<TUniConnection>(settings);
+    connection->Connect();
+    return connection;
 }
 
 const char kTypesDdl[] =
@@ -58,6 +62,16 @@ const char kTypesDdl[] =
 class TestDataLayer : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_databases = 0;
+
+    // A fresh database file of the tables above; empty without isql.
+    QString typesDatabase()
+    {
+        return createEmbedded(m_dir.filePath(QStringLiteral("types-%1.fdb").arg(++m_databases)),
+                              kTypesDdl);
+    }
 
 private slots:
     void rowSetCursorAndLookup()
@@ -219,22 +233,21 @@ private slots:
     void embeddedDatabaseWithEvents()
     {
         // An empty host opens the file in this process; events still arrive.
-        QTemporaryDir dir;
-        const QString file = createEmbedded(dir, "CREATE TABLE T (I INTEGER);\n"
-                                                 "SET TERM ^ ;\n"
-                                                 "CREATE TRIGGER T_AI FOR T AFTER INSERT AS "
-                                                 "BEGIN POST_EVENT 'T_AI'; END^\n"
-                                                 "SET TERM ; ^\n");
+        const QString file = createEmbedded(m_dir.filePath("events.fdb"),
+                                            "CREATE TABLE T (I INTEGER);\n"
+                                            "SET TERM ^ ;\n"
+                                            "CREATE TRIGGER T_AI FOR T AFTER INSERT AS "
+                                            "BEGIN POST_EVENT 'T_AI'; END^\n"
+                                            "SET TERM ; ^\n");
         if (file.isEmpty())
             QSKIP("isql-fb is not installed");
-        TUniConnection connection(embedded(file));
-        connection.Connect();
-        TUniAlerter alerter(&connection, {"T_AI"});
+        const auto connection = connected(file);
+        TUniAlerter alerter(connection.get(), {"T_AI"});
         QSignalSpy events(&alerter, &TUniAlerter::Event);
         alerter.Start();
-        connection.exec("INSERT INTO T (I) VALUES (?)", {1});
+        connection->exec("INSERT INTO T (I) VALUES (?)", {1});
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000);
-        QCOMPARE(connection.select("SELECT I FROM T").recordCount(), 1);
+        QCOMPARE(connection->select("SELECT I FROM T").recordCount(), 1);
     }
 
     void namedBindsBecomePositional_data()
@@ -245,8 +258,8 @@ private slots:
         QTest::newRow("in order") << "UPDATE X SET A = :A, B = :b_2 WHERE ID = :Old_ID"
                                   << "UPDATE X SET A = ?, B = ? WHERE ID = ?"
                                   << QStringList{"A", "b_2", "Old_ID"};
-        QTest::newRow("repeated") << "SELECT :A, :A FROM R" << "SELECT ?, ? FROM R"
-                                  << QStringList{"A", "A"};
+        QTest::newRow("repeated") << "SELECT :A, :A FROM R"
+                                  << "SELECT ?, ? FROM R" << QStringList{"A", "A"};
         QTest::newRow("quotes and comments")
             << "SELECT ':X', \":Y\" /* :Z */ FROM R -- :W\nWHERE A = :V"
             << "SELECT ':X', \":Y\" /* :Z */ FROM R -- :W\nWHERE A = ?" << QStringList{"V"};
@@ -271,34 +284,30 @@ private slots:
     // What is written comes back as the same value and type, NULLs included.
     void valuesTravelAsWritten()
     {
-        QTemporaryDir dir;
-        const QString file = createEmbedded(dir, kTypesDdl);
+        const QString file = typesDatabase();
         if (file.isEmpty())
             QSKIP("isql-fb is not installed");
-        TUniConnection connection(embedded(file));
-        connection.Connect();
+        const auto connection = connected(file);
         QByteArray blob(100000, Qt::Uninitialized); // more than one segment
         for (int i = 0; i < blob.size(); ++i)
             blob[i] = char(i * 7);
         const QDateTime when(QDate(2026, 12, 13), QTime(9, 5, 7, 123));
-        const QVariantList row{17,      short(-3),      qlonglong(1) << 40, 12.5,
-                               "홍길동", "AB",           when,               when.date(),
-                               when.time(), blob};
+        const QVariantList row{17,   short(-3), qlonglong(1) << 40, 12.5,        "홍길동",
+                               "AB", when,      when.date(),        when.time(), blob};
         const QString insert = "INSERT INTO V (I, S, L, N, T, C, TS, D, TM, B) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        connection.exec(insert, row);
+        connection->exec(insert, row);
         QVariantList nulls;
         for (int i = 0; i < row.size(); ++i)
             nulls << QVariant();
-        connection.exec(insert, nulls);
+        connection->exec(insert, nulls);
 
-        RowSet rows = connection.select("SELECT I, S, L, N, T, C, TS, D, TM, B FROM V "
-                                        "ORDER BY I NULLS LAST");
+        RowSet rows = connection->select("SELECT I, S, L, N, T, C, TS, D, TM, B FROM V "
+                                         "ORDER BY I NULLS LAST");
         QCOMPARE(rows.recordCount(), 2);
         QCOMPARE(rows.columns(), QStringList({"I", "S", "L", "N", "T", "C", "TS", "D", "TM", "B"}));
-        const QVariantList expected{17,       -3,          qlonglong(1) << 40, 12.5,
-                                    "홍길동", "AB ",       when,               when.date(),
-                                    when.time(), blob};
+        const QVariantList expected{17,    -3,   qlonglong(1) << 40, 12.5,        "홍길동",
+                                    "AB ", when, when.date(),        when.time(), blob};
         for (int c = 0; c < expected.size(); ++c) {
             const QVariant got = rows.rows()[0][c];
             QCOMPARE(got.metaType(), expected[c].metaType());
@@ -313,16 +322,14 @@ private slots:
     // refused when it is not (never a silent zero).
     void textForANumberIsConvertedOrRefused()
     {
-        QTemporaryDir dir;
-        const QString file = createEmbedded(dir, kTypesDdl);
+        const QString file = typesDatabase();
         if (file.isEmpty())
             QSKIP("isql-fb is not installed");
-        TUniConnection connection(embedded(file));
-        connection.Connect();
-        connection.exec("INSERT INTO T (I) VALUES (?)", {QString("17")});
+        const auto connection = connected(file);
+        connection->exec("INSERT INTO T (I) VALUES (?)", {QString("17")});
         QVERIFY_THROWS_EXCEPTION(OrvixError,
-                                 connection.exec("INSERT INTO T (I) VALUES (?)", {QString("x1")}));
-        const RowSet rows = connection.select("SELECT I FROM T");
+                                 connection->exec("INSERT INTO T (I) VALUES (?)", {QString("x1")}));
+        const RowSet rows = connection->select("SELECT I FROM T");
         QCOMPARE(rows.recordCount(), 1);
         QCOMPARE(rows.rows()[0][0], QVariant(17));
     }
@@ -332,40 +339,37 @@ private slots:
     // read that changes data still works.
     void readsSeeEveryCommitInOneTransaction()
     {
-        QTemporaryDir dir;
-        const QString file = createEmbedded(dir, kTypesDdl);
+        const QString file = typesDatabase();
         if (file.isEmpty())
             QSKIP("isql-fb is not installed");
-        TUniConnection reader(embedded(file));
-        TUniConnection writer(embedded(file));
-        reader.Connect();
-        writer.Connect();
+        const auto reader = connected(file);
+        const auto writer = connected(file);
         const QString count = "SELECT COUNT(*) FROM T";
         const QString transaction = "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE";
-        const QVariant readTransaction = reader.select(transaction).rows()[0][0];
-        QCOMPARE(reader.select(count).rows()[0][0], QVariant(qlonglong(0)));
+        const QVariant readTransaction = reader->select(transaction).rows()[0][0];
+        QCOMPARE(reader->select(count).rows()[0][0], QVariant(qlonglong(0)));
         for (int i = 1; i <= 3; ++i) {
-            writer.exec("INSERT INTO T (I) VALUES (?)", {i});
-            QCOMPARE(reader.select(count).rows()[0][0], QVariant(qlonglong(i)));
+            writer->exec("INSERT INTO T (I) VALUES (?)", {i});
+            QCOMPARE(reader->select(count).rows()[0][0], QVariant(qlonglong(i)));
         }
-        QCOMPARE(reader.select(transaction).rows()[0][0], readTransaction);
+        QCOMPARE(reader->select(transaction).rows()[0][0], readTransaction);
 
-        reader.exec("INSERT INTO T (I) VALUES (?)", {4});
-        QCOMPARE(writer.select(count).rows()[0][0], QVariant(qlonglong(4)));
+        reader->exec("INSERT INTO T (I) VALUES (?)", {4});
+        QCOMPARE(writer->select(count).rows()[0][0], QVariant(qlonglong(4)));
 
         // A selectable procedure that inserts: refused in a read-only transaction, so it
         // runs in one of its own, and what it wrote is committed.
         for (int n = 5; n <= 6; ++n)
-            QCOMPARE(reader.select("SELECT N FROM ADD_ROW(?)", {n}).rows()[0][0], QVariant(n));
-        QCOMPARE(writer.select(count).rows()[0][0], QVariant(qlonglong(6)));
-        QCOMPARE(reader.select(transaction).rows()[0][0], readTransaction);
+            QCOMPARE(reader->select("SELECT N FROM ADD_ROW(?)", {n}).rows()[0][0], QVariant(n));
+        QCOMPARE(writer->select(count).rows()[0][0], QVariant(qlonglong(6)));
+        QCOMPARE(reader->select(transaction).rows()[0][0], readTransaction);
 
         // The changes' transaction does not stay open: it ends a moment after the last one.
         const QString writing = "SELECT COUNT(*) FROM MON$TRANSACTIONS "
                                 "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                                 "AND MON$READ_ONLY = 0";
-        QCOMPARE(writer.select(writing).rows()[0][0], QVariant(qlonglong(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(writer.select(writing).rows()[0][0], QVariant(qlonglong(0)),
+        QCOMPARE(writer->select(writing).rows()[0][0], QVariant(qlonglong(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(writer->select(writing).rows()[0][0], QVariant(qlonglong(0)),
                                   5000);
     }
 
