@@ -22,4 +22,10 @@ void Abort(unsigned attachment)
     fb_cancel_operation(status, &handle, fb_cancel_abort);
 }
 
+QString ServerMessage(const QSqlError &error)
+{
+    const QString db = error.databaseText().trimmed();
+    return db.isEmpty() ? error.text().trimmed() : db;
+}
+
 } // namespace FirebirdClient

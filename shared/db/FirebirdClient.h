@@ -1,6 +1,8 @@
 #pragma once
 // The few calls the data layer makes to Firebird's client library itself, beside Qt's
-// driver: aborting a connection from another thread.
+// driver: aborting a connection from another thread; and the server's words in an error of
+// that driver.
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -12,5 +14,9 @@ unsigned AttachmentHandle(const QVariant &driverHandle);
 // Aborts every request of the attachment (any thread): the call waiting on it returns
 // with a network error and the connection is unusable afterwards.
 void Abort(unsigned attachment);
+
+// The server's message in an error of Qt's driver, or the driver's own when the server gave
+// none.
+QString ServerMessage(const QSqlError &error);
 
 } // namespace FirebirdClient

@@ -1,20 +1,12 @@
 #include "db/TConnectionOpener.h"
 
+#include "db/FirebirdClient.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include <thread>
-
-namespace {
-
-QString openFailure(const QSqlError &error)
-{
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
-}
-
-} // namespace
 
 std::shared_ptr<TConnectionOpener> TConnectionOpener::Start(const ConnectionSettings &settings,
                                                             const QString &name, QThread *target,
@@ -42,7 +34,7 @@ QString TConnectionOpener::OpenHere(const ConnectionSettings &settings, const QS
     d.setDatabaseName(settings.path);
     d.setUserName(settings.user);
     d.setPassword(settings.password);
-    return d.open() ? QString() : openFailure(d.lastError());
+    return d.open() ? QString() : FirebirdClient::ServerMessage(d.lastError());
 }
 
 void TConnectionOpener::run(const ConnectionSettings &settings)

@@ -41,12 +41,6 @@ constexpr int kEndWritingMs = 1000;
 // operation sends over a slow link.
 const bool kTraceStatements = qEnvironmentVariableIsSet("ORVIX_TRACE_STATEMENTS");
 
-QString serverMessage(const QSqlError &error)
-{
-    const QString db = error.databaseText().trimmed();
-    return db.isEmpty() ? error.text().trimmed() : db;
-}
-
 OrvixError lostError()
 {
     return OrvixError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌습니다. 다시 연결하는 "
@@ -238,7 +232,7 @@ void TUniConnection::attachNotifications()
         for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
             ++m_roundTrips;
             if (!driver->subscribeToNotification(it.key()) && refused.isNull())
-                refused = serverMessage(driver->lastError());
+                refused = FirebirdClient::ServerMessage(driver->lastError());
         }
     });
     if (!refused.isNull())
@@ -285,7 +279,7 @@ void TUniConnection::fail(const QSqlError &error, bool timedOut)
                              .arg(m_settings.timeoutSec));
     }
     noteFailure(error.nativeErrorCode());
-    const QString message = serverMessage(error);
+    const QString message = FirebirdClient::ServerMessage(error);
     qWarning().noquote() << QStringLiteral("문장 실패: %1").arg(message);
     throw OrvixError(message);
 }
@@ -373,7 +367,7 @@ void TUniConnection::subscribe(const QString &eventName)
             ok = d.driver()->subscribeToNotification(eventName);
         });
         if (!ok)
-            throw OrvixError(serverMessage(d.driver()->lastError()));
+            throw OrvixError(FirebirdClient::ServerMessage(d.driver()->lastError()));
         watchNewSockets(before); // the first subscription opens the event socket
     }
     m_subscriptions.insert(eventName, 1);
