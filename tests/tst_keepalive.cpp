@@ -76,6 +76,7 @@ void TestKeepAlive::silentLinkIsNoticedWithoutAStatement()
     QSignalSpy events(m_connection.get(), &TUniConnection::eventReceived);
     QSignalSpy lost(m_connection.get(), &TUniConnection::connectionLost);
     QSignalSpy back(m_connection.get(), &TUniConnection::reconnected);
+    QTRY_VERIFY(m_connection->Hearing());
     postEvent();
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000);
 
@@ -92,8 +93,9 @@ void TestKeepAlive::silentLinkIsNoticedWithoutAStatement()
 
     PrivateNetwork::DropAll(false);
     QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 30000);
+    QTRY_VERIFY(m_connection->Hearing()); // subscribed again
     postEvent();
-    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000); // subscribed again
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 2, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestKeepAlive)

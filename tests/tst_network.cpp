@@ -100,6 +100,7 @@ void TestNetwork::lostLinkFailsWithinTheDeadline()
     QSignalSpy events(m_connection.get(), &TUniConnection::eventReceived);
     QSignalSpy lost(m_connection.get(), &TUniConnection::connectionLost);
     QSignalSpy back(m_connection.get(), &TUniConnection::reconnected);
+    QTRY_VERIFY(m_connection->Hearing());
     postEvent();
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000); // events pass the relay
 
@@ -136,8 +137,9 @@ void TestNetwork::lostLinkFailsWithinTheDeadline()
     QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 15000);
     QVERIFY(m_connection->Connected());
     QCOMPARE(m_connection->select("SELECT 7 FROM RDB$DATABASE").asInteger("CONSTANT"), 7);
+    QTRY_VERIFY(m_connection->Hearing()); // subscribed again
     postEvent();
-    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 2, 5000); // subscribed again
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 2, 5000);
 }
 
 void TestNetwork::idleLinkIsCheckedRarely()
@@ -209,8 +211,9 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     QTRY_COMPARE_WITH_TIMEOUT(back.size(), 1, 15000);
     qInfo("link back to reconnected: %lld ms", returned.elapsed());
     QCOMPARE(m_connection->select("SELECT 7 FROM RDB$DATABASE").asInteger("CONSTANT"), 7);
+    QTRY_VERIFY(m_connection->Hearing()); // subscribed again
     postEvent();
-    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 1, 5000); // subscribed again
+    QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 1, 5000);
     // The open given up on was closed and removed by its own thread.
     QTRY_COMPARE_WITH_TIMEOUT(QSqlDatabase::connectionNames().size(), connections, 2000);
     QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,

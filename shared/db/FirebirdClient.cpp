@@ -28,4 +28,15 @@ QString ServerMessage(const QSqlError &error)
     return db.isEmpty() ? error.text().trimmed() : db;
 }
 
+QSqlError StatusError(const intptr_t *status)
+{
+    QString text;
+    char buffer[512];
+    const ISC_STATUS *p = status;
+    while (fb_interpret(buffer, sizeof buffer, &p) > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(buffer);
+    return QSqlError(QStringLiteral("Unable to execute query"), text, QSqlError::StatementError,
+                     QString::number(isc_sqlcode(status)));
+}
+
 } // namespace FirebirdClient

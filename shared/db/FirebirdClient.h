@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+
 namespace FirebirdClient {
 
 // The attachment handle inside QSqlDriver::handle() of a QIBASE connection; 0 if none.
@@ -18,5 +20,9 @@ void Abort(unsigned attachment);
 // The server's message in an error of Qt's driver, or the driver's own when the server gave
 // none.
 QString ServerMessage(const QSqlError &error);
+
+// A failed call's status vector (ISC_STATUS[]) in the form Qt's driver reports errors: the
+// server's words as database text, its SQL code as the native code.
+QSqlError StatusError(const intptr_t *status);
 
 } // namespace FirebirdClient

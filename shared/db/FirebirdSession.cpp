@@ -1,5 +1,7 @@
 #include "db/FirebirdSession.h"
 
+#include "db/FirebirdClient.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -38,16 +40,8 @@ struct Failure
     ISC_STATUS code = 0;
 
     explicit Failure(const ISC_STATUS *status)
+        : error(FirebirdClient::StatusError(status)), code(status[1])
     {
-        QString text;
-        char buffer[512];
-        const ISC_STATUS *p = status;
-        while (fb_interpret(buffer, sizeof buffer, &p) > 0)
-            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(buffer);
-        const ISC_LONG sqlcode = isc_sqlcode(status);
-        code = status[1];
-        error = QSqlError(QStringLiteral("Unable to execute query"), text,
-                          QSqlError::StatementError, QString::number(sqlcode));
     }
 };
 

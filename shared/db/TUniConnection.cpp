@@ -2,6 +2,7 @@
 
 #include "OrvixError.h"
 #include "db/FirebirdClient.h"
+#include "db/FirebirdEvents.h"
 #include "db/FirebirdSession.h"
 #include "db/TConnectionOpener.h"
 #include "platform/ServerSockets.h"
@@ -69,6 +70,9 @@ TUniConnection::TUniConnection(ConnectionSettings settings, QObject *parent)
     m_endWriting.setSingleShot(true);
     m_endWriting.setInterval(kEndWritingMs);
     connect(&m_endWriting, &QTimer::timeout, this, &TUniConnection::endWriting);
+    m_listenSoon.setSingleShot(true);
+    m_listenSoon.setInterval(0);
+    connect(&m_listenSoon, &QTimer::timeout, this, &TUniConnection::listenAgain);
     m_sinceTraffic.start();
 }
 
@@ -79,6 +83,7 @@ TUniConnection::~TUniConnection()
     m_openPoll.stop();
     m_socketWatch.stop();
     m_endWriting.stop();
+    m_listenSoon.stop();
     dropOpener();
     closeCurrent();
 }
@@ -161,7 +166,7 @@ void TUniConnection::adopt(const QString &name)
 {
     m_name = name;
     try {
-        attachNotifications();
+        attachEvents();
     } catch (const OrvixError &) {
         closeCurrent();
         throw;
@@ -220,23 +225,48 @@ void TUniConnection::guarded(const std::function<void()> &roundTrip)
         fail(QSqlError(), true);
 }
 
-void TUniConnection::attachNotifications()
+void TUniConnection::attachEvents()
 {
-    QSqlDriver *driver = db().driver();
-    connect(driver, &QSqlDriver::notification, this, [this](const QString &name) {
+    m_events = std::make_unique<FirebirdEvents>(
+        FirebirdClient::AttachmentHandle(db().driver()->handle()));
+    connect(m_events.get(), &FirebirdEvents::Posted, this, [this](const QString &name) {
         m_sinceTraffic.restart(); // the link is alive
         emit eventReceived(name);
     });
-    QString refused;
+    connect(m_events.get(), &FirebirdEvents::Answered, this, &TUniConnection::listenAgain);
+    listen();
+}
+
+// Brings the server's request in line with the subscriptions: one round trip for all names.
+void TUniConnection::listen()
+{
+    m_listenSoon.stop();
+    if (!m_events)
+        return; // none while lost: the reconnect asks again
+    QStringList names = m_subscriptions.keys();
+    names.sort();
+    if (m_events->Names() == names && m_events->Settled())
+        return;
+    m_events->SetNames(names);
+    const QList<qintptr> before = platform::ConnectedTcpSockets();
+    QSqlError error;
+    bool ok = true;
     guarded([&] {
-        for (auto it = m_subscriptions.cbegin(); it != m_subscriptions.cend(); ++it) {
-            ++m_roundTrips;
-            if (!driver->subscribeToNotification(it.key()) && refused.isNull())
-                refused = FirebirdClient::ServerMessage(driver->lastError());
-        }
+        ++m_roundTrips;
+        ok = m_events->Queue(&error);
     });
-    if (!refused.isNull())
-        throw OrvixError(refused);
+    if (!ok)
+        fail(error, false);
+    watchNewSockets(before); // the first request opens the event socket
+}
+
+void TUniConnection::listenAgain()
+{
+    try {
+        listen();
+    } catch (const OrvixError &) {
+        // logged by fail(); a lost link is taken up by the reconnect, which asks again
+    }
 }
 
 void TUniConnection::closeCurrent()
@@ -246,20 +276,19 @@ void TUniConnection::closeCurrent()
     {
         QSqlDatabase d = db();
         if (d.isValid()) {
-            // Closing with live subscriptions spins the event loop: drop them first. On a
-            // silent link this too would wait: the deadline ends it.
-            QSqlDriver *driver = d.driver();
-            driver->disconnect(this);
-            const unsigned handle = FirebirdClient::AttachmentHandle(driver->handle());
+            // On a silent link the goodbyes too would wait: the deadline ends them.
+            const unsigned handle = FirebirdClient::AttachmentHandle(d.driver()->handle());
             TStatementWatchdog::Scope scope(m_watchdog, std::chrono::seconds(m_settings.timeoutSec),
                                             [handle] { FirebirdClient::Abort(handle); });
             m_session.reset(); // its read transaction must end before the detach
-            for (const QString &name : driver->subscribedToNotifications())
-                driver->unsubscribeFromNotification(name);
+            if (m_events && !m_lost)
+                m_events->Cancel();
+            m_events.reset();
             d.close();
         }
     }
     m_session.reset();
+    m_events.reset();
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
     m_sockets.clear();
@@ -289,6 +318,8 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
     QSqlDatabase d = db();
     if (m_lost || !d.isOpen())
         throw lostError();
+    if (m_listenSoon.isActive())
+        listen(); // subscriptions made before this statement hear what follows it
     RowSet result;
     QSqlError error;
     QElapsedTimer took;
@@ -358,19 +389,8 @@ void TUniConnection::subscribe(const QString &eventName)
         ++it.value();
         return;
     }
-    QSqlDatabase d = db();
-    if (d.isOpen() && !m_lost) {
-        bool ok = true;
-        const QList<qintptr> before = platform::ConnectedTcpSockets();
-        guarded([&] {
-            ++m_roundTrips;
-            ok = d.driver()->subscribeToNotification(eventName);
-        });
-        if (!ok)
-            throw OrvixError(FirebirdClient::ServerMessage(d.driver()->lastError()));
-        watchNewSockets(before); // the first subscription opens the event socket
-    }
     m_subscriptions.insert(eventName, 1);
+    m_listenSoon.start();
 }
 
 void TUniConnection::unsubscribe(const QString &eventName)
@@ -381,17 +401,17 @@ void TUniConnection::unsubscribe(const QString &eventName)
     if (--it.value() > 0)
         return;
     m_subscriptions.erase(it);
-    QSqlDatabase d = db();
-    if (d.isOpen() && !m_lost)
-        guarded([&] {
-            ++m_roundTrips;
-            d.driver()->unsubscribeFromNotification(eventName);
-        });
+    m_listenSoon.start();
 }
 
 QStringList TUniConnection::subscribedEvents() const
 {
     return m_subscriptions.keys();
+}
+
+bool TUniConnection::Hearing() const
+{
+    return m_events && !m_listenSoon.isActive() && m_events->Settled() && m_events->Primed();
 }
 
 void TUniConnection::noteFailure(const QString &nativeCode)

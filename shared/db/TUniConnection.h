@@ -30,6 +30,7 @@
 
 #include <memory>
 
+class FirebirdEvents;
 class FirebirdSession;
 
 class TUniConnection : public QObject
@@ -57,10 +58,15 @@ public:
     void exec(const QString &sql, const QVariantList &binds = {});
     void exec(const QString &sql, const QVariantMap &namedBinds);
 
-    // Event subscriptions, counted by name: the server is asked once per name.
+    // Event subscriptions, counted by name. The server is asked for all names in one round
+    // trip before the next statement or at the next turn of the event loop, whichever
+    // comes first: a change committed after that statement starts is heard.
     void subscribe(const QString &eventName);
     void unsubscribe(const QString &eventName);
     QStringList subscribedEvents() const;
+    // True once the server has answered for every subscribed name: posts made from then on
+    // are heard (one made before the first answer may be taken for the starting count).
+    bool Hearing() const;
 
     // An idle link is checked with one cheap statement once nothing went over it for
     // healthMs; a lost one is tried again after retryMs, the pause doubling up to ten
@@ -85,7 +91,9 @@ private:
     QSqlDatabase db() const;
     void openNew();
     void closeCurrent();
-    void attachNotifications();
+    void attachEvents();
+    void listen();
+    void listenAgain();
     void noteFailure(const QString &nativeCode);
     [[noreturn]] void fail(const QSqlError &error, bool timedOut);
     void guarded(const std::function<void()> &roundTrip);
@@ -111,6 +119,7 @@ private:
     QTimer m_openPoll;
     QTimer m_socketWatch;
     QTimer m_endWriting;
+    QTimer m_listenSoon;
     QList<qintptr> m_sockets; // this session's sockets to the server, under keep-alive
     QString m_serverAddress;
     int m_healthMs = 30000;
@@ -120,6 +129,7 @@ private:
     qint64 m_roundTrips = 0;
     QElapsedTimer m_sinceTraffic;
     std::unique_ptr<FirebirdSession> m_session; // this session's kept statements
+    std::unique_ptr<FirebirdEvents> m_events;   // this session's event request
     std::shared_ptr<TConnectionOpener> m_opener; // the open under way, if any
     QElapsedTimer m_openWaited;
     QList<qintptr> m_openBefore; // the process's sockets before that open

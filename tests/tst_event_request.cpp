@@ -1,0 +1,151 @@
+// Server events of a connection travel in one request for all its names: any number of
+// names costs one round trip, and asking again (new names, or after an answer) loses no
+// post and invents none.
+#include "TestDatabase.h"
+#include "db/ConnectionSettings.h"
+#include "db/TUniConnection.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString name(int i)
+{
+    return QStringLiteral("ORVIX_EVENT_REQUEST_%1").arg(i);
+}
+
+// Posts the names in one transaction, from the administrator's connection.
+void post(const QStringList &names)
+{
+    QString body;
+    for (const QString &n : names)
+        body += QStringLiteral("POST_EVENT '%1'; ").arg(n);
+    TestDatabase::exec(QStringLiteral("EXECUTE BLOCK AS BEGIN %1END").arg(body));
+}
+
+} // namespace
+
+class TestEventRequest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TUniConnection> m_connection;
+    std::unique_ptr<QSignalSpy> m_heard;
+
+    QStringList heard() const
+    {
+        QStringList names;
+        for (const QList<QVariant> &args : *m_heard)
+            names << args.at(0).toString();
+        return names.filter(QStringLiteral("ORVIX_EVENT_REQUEST_")); // not settle()'s probes
+    }
+
+    // Every post made so far has been answered and handled.
+    void settle()
+    {
+        QVERIFY(TestDatabase::deliverPostedEvents(m_connection.get()));
+        QTest::qWait(50); // the answer's handling asks again
+    }
+
+private slots:
+    void initTestCase() { REQUIRE_TEST_DATABASE(); }
+
+    void init()
+    {
+        m_connection = std::make_unique<TUniConnection>(ConnectionSettings::load());
+        m_connection->Connect();
+        m_heard = std::make_unique<QSignalSpy>(m_connection.get(), &TUniConnection::eventReceived);
+    }
+
+    void cleanup()
+    {
+        m_heard.reset();
+        m_connection.reset();
+    }
+
+    void manyNamesCostOneRoundTrip()
+    {
+        QStringList names;
+        for (int i = 0; i < 20; ++i) // more than the client library's helper takes at once
+            names << name(i);
+        const qint64 before = m_connection->roundTrips();
+        for (const QString &n : names)
+            m_connection->subscribe(n);
+        m_connection->Ping();
+        QCOMPARE(m_connection->roundTrips() - before, 2); // the request, then the statement
+
+        settle();
+        m_heard->clear();
+        post(names);
+        QTRY_COMPARE(heard().size(), names.size());
+        QStringList got = heard();
+        got.sort();
+        names.sort();
+        QCOMPARE(got, names); // each once
+    }
+
+    // A post answered while the names change is heard once: the answer that comes after the
+    // request was replaced is dropped, and the new request carries the counts seen.
+    void changingNamesLosesNoPost()
+    {
+        m_connection->subscribe(name(1));
+        settle();
+        m_heard->clear();
+        post({name(1)});
+        QThread::msleep(200); // the answer waits in this thread's queue
+        m_connection->subscribe(name(2));
+        m_connection->Ping(); // the request is replaced first
+        settle();
+        QCOMPARE(heard(), QStringList{name(1)});
+    }
+
+    void unsubscribedNameIsNotHeard()
+    {
+        m_connection->subscribe(name(1));
+        m_connection->subscribe(name(2));
+        settle();
+        m_heard->clear();
+        m_connection->unsubscribe(name(2));
+        m_connection->Ping();
+        post({name(2)});
+        post({name(1)});
+        settle();
+        QCOMPARE(heard(), QStringList{name(1)});
+    }
+
+    // Posts made while the program is busy are heard (together), and later ones again.
+    void postsWhileBusyAreHeard()
+    {
+        m_connection->subscribe(name(1));
+        settle();
+        m_heard->clear();
+        for (int i = 0; i < 3; ++i)
+            post({name(1)});
+        settle();
+        QVERIFY2(!heard().isEmpty() && heard().size() <= 3, qPrintable(heard().join(' ')));
+        m_heard->clear();
+        post({name(1)});
+        QTRY_COMPARE(heard(), QStringList{name(1)});
+    }
+
+    // Asking again after an answer with nothing new posted invents no event.
+    void quietNamesStayQuiet()
+    {
+        for (int i = 0; i < 3; ++i)
+            m_connection->subscribe(name(i));
+        settle();
+        m_heard->clear();
+        post({name(0)});
+        QTRY_COMPARE(heard(), QStringList{name(0)});
+        m_connection->subscribe(name(3)); // a new request with the others' counts
+        settle();
+        QCOMPARE(heard(), QStringList{name(0)});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEventRequest)
+#include "tst_event_request.moc"
