@@ -127,6 +127,8 @@ void TUniConnection::Connect()
         const auto opener = std::exchange(m_opener, {});
         if (!opener->opened())
             throw cannotConnect(m_settings, opener->error());
+        if (kTraceStatements)
+            qInfo().noquote() << QStringLiteral("open %1 ms").arg(m_openWaited.elapsed());
         adopt(opener->name());
     }
     watchSession();
@@ -251,10 +253,16 @@ void TUniConnection::listen()
     const QList<qintptr> before = platform::ConnectedTcpSockets();
     QSqlError error;
     bool ok = true;
+    QElapsedTimer took;
+    took.start();
     guarded([&] {
         ++m_roundTrips;
         ok = m_events->Queue(&error);
     });
+    if (kTraceStatements)
+        qInfo().noquote() << QStringLiteral("event request %1 ms: %2 names")
+                                 .arg(took.nsecsElapsed() / 1e6, 0, 'f', 1)
+                                 .arg(names.size());
     if (!ok)
         fail(error, false);
     watchNewSockets(before); // the first request opens the event socket

@@ -1,10 +1,10 @@
 #include "TestRelay.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <sched.h>
@@ -41,7 +41,7 @@ void resetSocket(QTcpSocket *s)
 
 struct Chunk
 {
-    qint64 due;
+    qint64 due; // on the relay's monotonic clock, ns
     QByteArray bytes;
 };
 
@@ -63,6 +63,7 @@ public:
 public slots:
     QString listen(int upstreamNetwork)
     {
+        m_clock.start();
         m_timer = new QTimer(this);
         m_timer->setInterval(5);
         connect(m_timer, &QTimer::timeout, this, &TestRelayWorker::flushAll);
@@ -174,7 +175,10 @@ private:
         if (bytes.isEmpty())
             return;
         (fromProgram ? link.toUp : link.toDown)
-            .push_back({QDateTime::currentMSecsSinceEpoch() + m_delayMs, bytes});
+            .push_back({m_clock.nsecsElapsed() + qint64(m_delayMs) * 1000000, bytes});
+        // Sent when due, not at the next tick: a round trip costs the delay, no more.
+        if (m_delayMs > 0)
+            QTimer::singleShot(m_delayMs, Qt::PreciseTimer, this, &TestRelayWorker::flushAll);
         flush(link);
     }
 
@@ -182,7 +186,7 @@ private:
     {
         if (m_mode != Mode::Pass)
             return;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = m_clock.nsecsElapsed();
         const auto send = [&](std::deque<Chunk> &queue, QTcpSocket *to, bool counted) {
             if (!to || to->state() != QAbstractSocket::ConnectedState)
                 return;
@@ -223,6 +227,7 @@ private:
     Mode m_mode = Mode::Pass;
     int m_delayMs = 0;
     QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
     std::vector<std::shared_ptr<Link>> m_links;
 };
 
