@@ -79,8 +79,7 @@ void SimulatedClinic::Connect()
             proc->Refresh();
         });
     });
-    for (TUniAlerter *alerter : m_alerters)
-        alerter->Start();
+    TUniAlerter::StartAll(m_alerters); // as the display starts its own
     // As at the desk's start: both lists open.
     for (auto &list : m_lists) {
         list->setMemberIdParam(m_memberId);

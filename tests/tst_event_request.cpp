@@ -3,13 +3,16 @@
 // post and invents none.
 #include "TestDatabase.h"
 #include "db/ConnectionSettings.h"
+#include "db/TUniAlerter.h"
 #include "db/TUniConnection.h"
 
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,16 +70,22 @@ private slots:
         m_connection.reset();
     }
 
+    // Listeners started together, one name each, as the display starts its own.
     void manyNamesCostOneRoundTrip()
     {
         QStringList names;
-        for (int i = 0; i < 20; ++i) // more than the client library's helper takes at once
+        std::vector<std::unique_ptr<TUniAlerter>> alerters;
+        QList<TUniAlerter *> started;
+        for (int i = 0; i < 20; ++i) { // more than the client library's helper takes at once
             names << name(i);
+            alerters.push_back(std::make_unique<TUniAlerter>(m_connection.get(), QStringList{name(i)}));
+            started << alerters.back().get();
+        }
         const qint64 before = m_connection->roundTrips();
-        for (const QString &n : names)
-            m_connection->subscribe(n);
-        m_connection->Ping();
-        QCOMPARE(m_connection->roundTrips() - before, 2); // the request, then the statement
+        TUniAlerter::StartAll(started);
+        QCOMPARE(m_connection->roundTrips() - before, 1);
+        QVERIFY(std::all_of(started.cbegin(), started.cend(),
+                            [](const TUniAlerter *a) { return a->Active(); }));
 
         settle();
         m_heard->clear();
@@ -97,8 +106,7 @@ private slots:
         m_heard->clear();
         post({name(1)});
         QThread::msleep(200); // the answer waits in this thread's queue
-        m_connection->subscribe(name(2));
-        m_connection->Ping(); // the request is replaced first
+        m_connection->subscribe(name(2)); // replaces the request before the answer is seen
         settle();
         QCOMPARE(heard(), QStringList{name(1)});
     }
@@ -110,7 +118,7 @@ private slots:
         settle();
         m_heard->clear();
         m_connection->unsubscribe(name(2));
-        m_connection->Ping();
+        QTRY_VERIFY(m_connection->Hearing()); // the request was replaced
         post({name(2)});
         post({name(1)});
         settle();

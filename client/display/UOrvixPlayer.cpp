@@ -340,8 +340,7 @@ void TfmOrvixPlayer::FormShow()
         Playlist->PlayCurrentMedia();
         LoadReserve1List();
         LoadReserve2List();
-        for (TUniAlerter *alerter : Alerters())
-            alerter->Start(); // an active one stays as it is
+        TUniAlerter::StartAll(Alerters()); // an active one stays as it is
     } catch (const std::exception &e) {
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
     }

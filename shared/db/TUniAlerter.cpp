@@ -2,6 +2,8 @@
 
 #include "db/TUniConnection.h"
 
+#include <QHash>
+
 TUniAlerter::TUniAlerter(TUniConnection *connection, QStringList events, QObject *parent)
     : QObject(parent), m_connection(connection), m_names(std::move(events)), m_events(m_names)
 {
@@ -35,23 +37,34 @@ void TUniAlerter::SetMemberId(int32_t memberId)
 
 void TUniAlerter::Start()
 {
-    if (m_active)
-        return;
-    if (!m_connection)
-        return;
-    QStringList done;
+    StartAll({this});
+}
+
+void TUniAlerter::StartAll(const QList<TUniAlerter *> &alerters)
+{
+    QHash<TUniConnection *, QList<TUniAlerter *>> byConnection;
+    for (TUniAlerter *alerter : alerters)
+        if (!alerter->m_active && alerter->m_connection)
+            byConnection[alerter->m_connection].append(alerter);
+    QList<QPair<TUniConnection *, QStringList>> done;
     try {
-        for (const QString &name : m_events) {
-            m_connection->subscribe(name);
-            done << name;
+        for (auto it = byConnection.cbegin(); it != byConnection.cend(); ++it) {
+            QStringList names;
+            for (const TUniAlerter *alerter : it.value())
+                names += alerter->m_events;
+            it.key()->subscribe(names);
+            done.append({it.key(), names});
         }
     } catch (...) {
         // All or nothing: a half-started listener would hold subscriptions nobody stops.
-        for (const QString &name : done)
-            m_connection->unsubscribe(name);
+        for (const auto &[connection, names] : done)
+            for (const QString &name : names)
+                connection->unsubscribe(name);
         throw;
     }
-    m_active = true;
+    for (const auto &listeners : std::as_const(byConnection))
+        for (TUniAlerter *alerter : listeners)
+            alerter->m_active = true;
 }
 
 void TUniAlerter::Stop()

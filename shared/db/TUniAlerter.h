@@ -33,6 +33,9 @@ public:
     bool Active() const { return m_active; }
     void Start();
     void Stop();
+    // Starts the listeners that are not yet active, each connection's names in one request:
+    // one round trip for them all. All or none of them; throws OrvixError.
+    static void StartAll(const QList<TUniAlerter *> &alerters);
 
 signals:
     void Event(const QString &eventName);

@@ -326,8 +326,6 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
     QSqlDatabase d = db();
     if (m_lost || !d.isOpen())
         throw lostError();
-    if (m_listenSoon.isActive())
-        listen(); // subscriptions made before this statement hear what follows it
     RowSet result;
     QSqlError error;
     QElapsedTimer took;
@@ -390,15 +388,23 @@ void TUniConnection::Ping()
     select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
 }
 
-void TUniConnection::subscribe(const QString &eventName)
+void TUniConnection::subscribe(const QStringList &eventNames)
 {
-    auto it = m_subscriptions.find(eventName);
-    if (it != m_subscriptions.end()) {
-        ++it.value();
-        return;
+    QStringList added;
+    for (const QString &name : eventNames) {
+        if (++m_subscriptions[name] == 1)
+            added << name;
     }
-    m_subscriptions.insert(eventName, 1);
-    m_listenSoon.start();
+    if (added.isEmpty())
+        return;
+    try {
+        listen();
+    } catch (const OrvixError &) {
+        for (const QString &name : eventNames)
+            if (--m_subscriptions[name] == 0)
+                m_subscriptions.remove(name);
+        throw;
+    }
 }
 
 void TUniConnection::unsubscribe(const QString &eventName)

@@ -58,10 +58,13 @@ public:
     void exec(const QString &sql, const QVariantList &binds = {});
     void exec(const QString &sql, const QVariantMap &namedBinds);
 
-    // Event subscriptions, counted by name. The server is asked for all names in one round
-    // trip before the next statement or at the next turn of the event loop, whichever
-    // comes first: a change committed after that statement starts is heard.
-    void subscribe(const QString &eventName);
+    // Event subscriptions, counted by name. All names travel in one request: subscribing
+    // replaces it at once (one round trip, two while one is under way), so subscribe the
+    // names that start together in one call; all or none of them, throws OrvixError. An
+    // unsubscribe is told the server at the next turn of the event loop (until then the
+    // name may still be heard).
+    void subscribe(const QStringList &eventNames);
+    void subscribe(const QString &eventName) { subscribe(QStringList{eventName}); }
     void unsubscribe(const QString &eventName);
     QStringList subscribedEvents() const;
     // True once the server has answered for every subscribed name: posts made from then on
