@@ -82,8 +82,11 @@ private slots:
             started << alerters.back().get();
         }
         const qint64 before = m_connection->roundTrips();
-        TUniAlerter::StartAll(started);
+        TUniAlerter::StartAll(started + started.mid(0, 3)); // one named twice starts once
         QCOMPARE(m_connection->roundTrips() - before, 1);
+        alerters.front()->Stop();
+        QVERIFY(!m_connection->subscribedEvents().contains(name(0)));
+        alerters.front()->Start();
         QVERIFY(std::all_of(started.cbegin(), started.cend(),
                             [](const TUniAlerter *a) { return a->Active(); }));
 

@@ -43,9 +43,13 @@ void TUniAlerter::Start()
 void TUniAlerter::StartAll(const QList<TUniAlerter *> &alerters)
 {
     QHash<TUniConnection *, QList<TUniAlerter *>> byConnection;
-    for (TUniAlerter *alerter : alerters)
-        if (!alerter->m_active && alerter->m_connection)
-            byConnection[alerter->m_connection].append(alerter);
+    for (TUniAlerter *alerter : alerters) {
+        if (alerter->m_active || !alerter->m_connection)
+            continue;
+        QList<TUniAlerter *> &listeners = byConnection[alerter->m_connection];
+        if (!listeners.contains(alerter)) // named twice, it would subscribe twice
+            listeners.append(alerter);
+    }
     QList<QPair<TUniConnection *, QStringList>> done;
     try {
         for (auto it = byConnection.cbegin(); it != byConnection.cend(); ++it) {
