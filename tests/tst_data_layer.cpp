@@ -373,6 +373,29 @@ private slots:
                                   5000);
     }
 
+    // A statement that keeps a transaction of its own (a row lock) fails when its commit
+    // fails, although the rollback that follows succeeds.
+    void refusedCommitIsAFailure()
+    {
+        const QString file = createEmbedded(
+            m_dir.filePath("commit.fdb"),
+            "CREATE TABLE T (I INTEGER);\n"
+            "INSERT INTO T (I) VALUES (1);\n"
+            "CREATE EXCEPTION E_REFUSED 'refused';\n"
+            "SET TERM ^ ;\n"
+            "CREATE TRIGGER T_REFUSE ON TRANSACTION COMMIT AS BEGIN "
+            "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE') = '1') THEN "
+            "EXCEPTION E_REFUSED; END^\n"
+            "SET TERM ; ^\n");
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        const auto connection = connected(file);
+        const QString locked = "SELECT I, RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE', ?) "
+                               "FROM T WITH LOCK";
+        QCOMPARE(connection->select(locked, {QString("0")}).recordCount(), 1);
+        QVERIFY_THROWS_EXCEPTION(OrvixError, connection->select(locked, {QString("1")}));
+    }
+
     void passwordKeepsItsBlanks()
     {
         QProcessEnvironment pe;

@@ -70,7 +70,8 @@ void endTransaction(unsigned &transaction)
     transaction = 0;
     isc_commit_transaction(status, &tr);
     if (status[0] == 1 && status[1]) {
-        isc_rollback_transaction(status, &tr);
+        ISC_STATUS_ARRAY ignored{}; // the commit's failure is the one to report
+        isc_rollback_transaction(ignored, &tr);
         check(status);
     }
 }
