@@ -42,6 +42,15 @@ constexpr int kEndWritingMs = 1000;
 // operation sends over a slow link.
 const bool kTraceStatements = qEnvironmentVariableIsSet("ORVIX_TRACE_STATEMENTS");
 
+void trace(const QString &what, const QElapsedTimer &took, const QString &detail = {})
+{
+    if (kTraceStatements)
+        qInfo().noquote() << QStringLiteral("%1 %2 ms%3")
+                                 .arg(what)
+                                 .arg(took.nsecsElapsed() / 1e6, 0, 'f', 1)
+                                 .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
+}
+
 OrvixError lostError()
 {
     return OrvixError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌습니다. 다시 연결하는 "
@@ -127,8 +136,7 @@ void TUniConnection::Connect()
         const auto opener = std::exchange(m_opener, {});
         if (!opener->opened())
             throw cannotConnect(m_settings, opener->error());
-        if (kTraceStatements)
-            qInfo().noquote() << QStringLiteral("open %1 ms").arg(m_openWaited.elapsed());
+        trace(QStringLiteral("open"), m_openWaited);
         adopt(opener->name());
     }
     watchSession();
@@ -245,11 +253,9 @@ void TUniConnection::listen()
     m_listenSoon.stop();
     if (!m_events)
         return; // none while lost: the reconnect asks again
-    QStringList names = m_subscriptions.keys();
-    names.sort();
-    if (m_events->Names() == names && m_events->Settled())
+    m_events->SetNames(m_subscriptions.keys());
+    if (m_events->Settled())
         return;
-    m_events->SetNames(names);
     const QList<qintptr> before = platform::ConnectedTcpSockets();
     QSqlError error;
     bool ok = true;
@@ -259,10 +265,8 @@ void TUniConnection::listen()
         ++m_roundTrips;
         ok = m_events->Queue(&error);
     });
-    if (kTraceStatements)
-        qInfo().noquote() << QStringLiteral("event request %1 ms: %2 names")
-                                 .arg(took.nsecsElapsed() / 1e6, 0, 'f', 1)
-                                 .arg(names.size());
+    trace(QStringLiteral("event request"), took,
+          QStringLiteral("%1 names").arg(m_events->Names().size()));
     if (!ok)
         fail(error, false);
     watchNewSockets(before); // the first request opens the event socket
@@ -339,10 +343,7 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
     });
     if (m_session && m_session->Writing())
         m_endWriting.start(); // a moment after the last change
-    if (kTraceStatements)
-        qInfo().noquote() << QStringLiteral("statement %1 ms: %2")
-                                 .arg(took.nsecsElapsed() / 1e6, 0, 'f', 1)
-                                 .arg(sql.simplified().left(70));
+    trace(QStringLiteral("statement"), took, sql.simplified().left(70));
     if (error.isValid())
         fail(error, false);
     m_sinceTraffic.restart();
