@@ -126,7 +126,7 @@ void TUniConnection::Connect()
     } else {
         startOpen();
         while (!m_opener->finished()) {
-            if (m_openWaited.elapsed() >= m_settings.timeoutSec * 1000 && m_opener->abandon())
+            if (giveUpOpen())
                 throw OrvixError(QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 "
                                                 "않습니다.")
                                      .arg(m_settings.describe())
@@ -478,6 +478,13 @@ void TUniConnection::startOpen()
     m_openWaited.start();
 }
 
+// True once the open under way has waited the deadline and is given up on: its thread
+// closes it should it still succeed. One being handed over right now is not given up.
+bool TUniConnection::giveUpOpen()
+{
+    return m_openWaited.elapsed() >= m_settings.timeoutSec * 1000 && m_opener->abandon();
+}
+
 // Gives up on the open under way; one being handed over right now is taken and closed here.
 void TUniConnection::dropOpener()
 {
@@ -533,9 +540,8 @@ void TUniConnection::pollReopen()
         return;
     }
     if (!m_opener->finished()) {
-        if (m_openWaited.elapsed() < m_settings.timeoutSec * 1000 || !m_opener->abandon())
+        if (!giveUpOpen())
             return;
-        // Given up on: its thread closes it should it still succeed.
         m_openPoll.stop();
         return retryLater();
     }

@@ -103,6 +103,7 @@ private:
     void healthCheck();
     void markLost();
     void startOpen();
+    bool giveUpOpen();
     void adopt(const QString &name);
     void dropOpener();
     void startReopen();
