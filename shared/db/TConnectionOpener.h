@@ -6,8 +6,7 @@
 // then tells the asking side that the server answers again.
 //
 // Qt hands a named connection only to the thread its driver lives in: the driver moves to
-// the asking thread with the hand-over. Its event notifications reach it by queued calls
-// from the client library's thread, so they keep working there.
+// the asking thread with the hand-over.
 #include "db/ConnectionSettings.h"
 
 #include <QMutex>
