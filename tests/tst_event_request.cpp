@@ -2,6 +2,7 @@
 // names costs one round trip, and asking again (new names, or after an answer) loses no
 // post and invents none.
 #include "TestDatabase.h"
+#include "TestRelay.h"
 #include "db/ConnectionSettings.h"
 #include "db/TUniAlerter.h"
 #include "db/TUniConnection.h"
@@ -141,6 +142,57 @@ private slots:
         m_heard->clear();
         post({name(1)});
         QTRY_COMPARE(heard(), QStringList{name(1)});
+    }
+
+    // The client library follows each answer with a round trip of its own that makes the
+    // server forget the answered request; a handler's read must not queue behind it.
+    void handlersReadBeforeTheAnsweredRequestIsForgotten()
+    {
+        TestRelay relay(TestRelay::HostForInstance(), {3050, 3051});
+        QVERIFY2(relay.start(), qPrintable(relay.errorString()));
+        ConnectionSettings settings = ConnectionSettings::load();
+        settings.host = relay.host();
+        TUniConnection linked(settings);
+        linked.Connect();
+        linked.subscribe(name(0));
+        QTRY_VERIFY(linked.Hearing());
+        bool read = false;
+        connect(&linked, &TUniConnection::eventReceived, this, [&] {
+            linked.select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+            read = true;
+        });
+        relay.record();
+        post({name(0)});
+        QTRY_VERIFY(read);
+        QTRY_VERIFY(linked.Hearing());
+
+        const QList<TestRelay::Delivered> passed = relay.transcript();
+        const auto answer = std::find_if(passed.cbegin(), passed.cend(), [](const auto &d) {
+            return d.port == 3051 && !d.toServer;
+        });
+        QVERIFY(answer != passed.cend());
+        const auto next = std::find_if(answer, passed.cend(), [](const auto &d) {
+            return d.port == 3050 && d.toServer;
+        });
+        QVERIFY(next != passed.cend());
+        constexpr qsizetype kCancelEvents = 12; // operation, attachment, request
+        QVERIFY2(next->size != kCancelEvents, "the handler's read waited for the request's end");
+    }
+
+    // An answer held for its handlers does not hold up closing the connection (its end
+    // waits for the client library's event thread), nor does replacing the request
+    // (changingNamesLosesNoPost).
+    void closingWithAnAnswerUnhandled()
+    {
+        m_connection->subscribe(name(1));
+        settle();
+        post({name(1)});
+        QThread::msleep(200); // the answer waits in this thread's queue
+        QElapsedTimer took;
+        took.start();
+        m_heard.reset();
+        m_connection.reset();
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
     }
 
     // Asking again after an answer with nothing new posted invents no event.

@@ -2,12 +2,16 @@
 
 #include "db/FirebirdClient.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
+#include <QWaitCondition>
 
 #include <ibase.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -19,6 +23,21 @@ constexpr int kCountSize = 4; // each name's count, least significant byte first
 QMutex gTicketsMutex;
 QHash<quintptr, FirebirdEvents *> gTickets;
 quintptr gLastTicket = 0;
+
+// Answers whose callback is held until their handlers have run. As the callback returns,
+// the client library tells the server to forget the answered request: a round trip that
+// holds the connection, so a handler's read would wait for it. Held, it goes after them.
+// The limit only guards against a hold never released.
+QSet<quintptr> gHeld;
+QWaitCondition gReleased;
+constexpr int kHoldLimitMs = 5000;
+
+void release(quintptr ticket)
+{
+    QMutexLocker lock(&gTicketsMutex);
+    if (gHeld.remove(ticket))
+        gReleased.wakeAll();
+}
 
 quint32 countAt(const char *p)
 {
@@ -48,7 +67,8 @@ FirebirdEvents::FirebirdEvents(unsigned attachment, QObject *parent)
 
 FirebirdEvents::~FirebirdEvents()
 {
-    forgetTicket();
+    forgetTicket(); // before the attachment goes: its end waits for the event thread
+    release(m_handling);
 }
 
 void FirebirdEvents::SetNames(const QStringList &names)
@@ -92,6 +112,10 @@ void FirebirdEvents::forgetTicket()
         return;
     QMutexLocker lock(&gTicketsMutex);
     gTickets.remove(m_ticket);
+    // Released before any cancel: the library's cancel of an answered request waits for
+    // its callback to return.
+    if (gHeld.remove(m_ticket))
+        gReleased.wakeAll();
     m_ticket = 0;
 }
 
@@ -151,13 +175,27 @@ void FirebirdEvents::onAnswer(void *ticket, unsigned short length, const unsigne
     QMetaObject::invokeMethod(
         events, [events, key, answer] { events->answered(key, answer); },
         Qt::QueuedConnection);
+    gHeld.insert(key);
+    const QDeadlineTimer limit(kHoldLimitMs);
+    while (gHeld.contains(key))
+        if (!gReleased.wait(&gTicketsMutex, limit)) {
+            gHeld.remove(key);
+            break;
+        }
 }
 
 void FirebirdEvents::answered(quintptr ticket, const QByteArray &buffer)
 {
-    if (ticket != m_ticket)
+    if (ticket != m_ticket) {
+        release(ticket);
         return; // cancelled meanwhile; the request that followed carries the counts seen
-    forgetTicket();
+    }
+    {
+        QMutexLocker lock(&gTicketsMutex);
+        gTickets.remove(m_ticket);
+    }
+    m_ticket = 0;
+    m_handling = ticket;
     m_queuedNames.clear();
     QStringList posted;
     forEachCount(buffer, [&](const QByteArray &name, quint32 count) {
@@ -173,5 +211,6 @@ void FirebirdEvents::answered(quintptr ticket, const QByteArray &buffer)
     });
     for (const QString &name : std::as_const(posted))
         emit Posted(name);
+    release(std::exchange(m_handling, 0));
     emit Answered(); // after the handlers' reads: a post meanwhile is answered at once
 }

@@ -8,6 +8,8 @@
 // each name whose count grew, and Queue asks again with the counts seen. A name's first
 // answer only sets its count. Counts are kept by name, so no post is lost between two
 // requests: a request that carries an older count than the server's is answered at once.
+// An answer's callback returns only once its handlers have run, so that their reads go
+// before the client library's own round trip that follows each answer.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -53,5 +55,6 @@ private:
     QStringList m_queuedNames;    // the names of the request under way
     QHash<QByteArray, quint32> m_counts; // the server's count of each name, once answered
     quintptr m_ticket = 0;        // the request under way; 0: none
+    quintptr m_handling = 0;      // the answer whose handlers run; its callback is held
     long m_requestId = 0;         // the client library's id of that request
 };

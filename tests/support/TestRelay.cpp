@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -59,6 +61,9 @@ public:
 
     std::atomic<int> accepted{0};
     std::atomic<qint64> toServer{0};
+    mutable QMutex transcriptMutex;
+    bool recording = false;
+    QList<TestRelay::Delivered> transcript;
 
 public slots:
     QString listen(int upstreamNetwork)
@@ -194,11 +199,19 @@ private:
                 to->write(queue.front().bytes);
                 if (counted)
                     toServer += queue.front().bytes.size();
+                note(link.port, counted, queue.front().bytes);
                 queue.pop_front();
             }
         };
         send(link.toUp, link.up, true);
         send(link.toDown, link.down, false);
+    }
+
+    void note(quint16 port, bool toServer, const QByteArray &bytes)
+    {
+        QMutexLocker lock(&transcriptMutex);
+        if (recording)
+            transcript.append({port, toServer, bytes.size()});
     }
 
     void flushAll()
@@ -291,6 +304,19 @@ int TestRelay::acceptedConnections() const
 qint64 TestRelay::bytesToServer() const
 {
     return m_worker->toServer;
+}
+
+void TestRelay::record()
+{
+    QMutexLocker lock(&m_worker->transcriptMutex);
+    m_worker->recording = true;
+    m_worker->transcript.clear();
+}
+
+QList<TestRelay::Delivered> TestRelay::transcript() const
+{
+    QMutexLocker lock(&m_worker->transcriptMutex);
+    return m_worker->transcript;
 }
 
 QString TestRelay::HostForInstance()

@@ -43,6 +43,17 @@ public:
     int acceptedConnections() const;
     qint64 bytesToServer() const;
 
+    // What the relay delivered from record() on, in order: each chunk's port, direction and
+    // size (the main port's packets are encrypted: their sizes tell them apart).
+    struct Delivered
+    {
+        quint16 port;
+        bool toServer;
+        qsizetype size;
+    };
+    void record();
+    QList<Delivered> transcript() const;
+
     // The loopback address for a test instance (127.0.0.100 + instance), so that suites of
     // several checkouts each have their own relay on the same port numbers.
     static QString HostForInstance();
