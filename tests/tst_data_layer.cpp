@@ -318,6 +318,80 @@ private slots:
         }
     }
 
+    // A change's first run goes with its text, its values typed by their own kind; what
+    // the server would convert differently (a fraction) or a missing value takes the
+    // prepared form. Each comes back as written.
+    void firstRunOfAChangeTravelsWithItsText_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QVariantList>("expected");
+        const QDateTime when(QDate(2026, 12, 14), QTime(7, 5, 7, 123));
+        QTest::newRow("numbers, text, times")
+            << QVariantList{17, short(-3), qlonglong(1) << 40, 12, "홍길동", "AB", when,
+                            when.date(), when.time()}
+            << QVariantList{17, -3, qlonglong(1) << 40, 12.0, "홍길동", "AB ", when,
+                            when.date(), when.time()};
+        QVariantList nulls;
+        for (int i = 0; i < 9; ++i)
+            nulls << QVariant();
+        QTest::newRow("nulls") << nulls << nulls;
+        QTest::newRow("a fraction") << QVariantList{1, 2, 3, 12.5, "", "", when, when.date(),
+                                                    when.time()}
+                                    << QVariantList{1, 2, qlonglong(3), 12.5, "", "   ", when,
+                                                    when.date(), when.time()};
+        QVariantList missing{5};
+        QVariantList missingRead{5};
+        for (int i = 1; i < 9; ++i)
+            missingRead << QVariant();
+        QTest::newRow("fewer values than marks") << missing << missingRead;
+    }
+
+    void firstRunOfAChangeTravelsWithItsText()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QVariantList, expected);
+        const QString file = typesDatabase();
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        const auto connection = connected(file);
+        connection->exec("INSERT INTO V (I, S, L, N, T, C, TS, D, TM) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         values);
+        const RowSet rows = connection->select("SELECT I, S, L, N, T, C, TS, D, TM FROM V");
+        QCOMPARE(rows.recordCount(), 1);
+        for (int c = 0; c < expected.size(); ++c) {
+            const QVariant got = rows.rows()[0][c];
+            if (expected[c].isNull()) {
+                QVERIFY2(got.isNull(), qPrintable(rows.columns()[c]));
+                continue;
+            }
+            QCOMPARE(got, expected[c]);
+        }
+    }
+
+    // A change run again is prepared once and runs so from then on, named values too; a
+    // first run the server refuses is reported with the server's reason.
+    void changeRunAgainIsPrepared()
+    {
+        const QString file = typesDatabase();
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        const auto connection = connected(file);
+        const QString insert = "INSERT INTO V (I, T) VALUES (:I, :T)";
+        for (int i = 1; i <= 3; ++i)
+            connection->exec(insert, QVariantMap{{"T", QString("t%1").arg(i)}, {"I", i}});
+        const RowSet rows = connection->select("SELECT I, T FROM V ORDER BY I");
+        QCOMPARE(rows.recordCount(), 3);
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(rows.rows()[i - 1], (QVariantList{i, QString("t%1").arg(i)}));
+        try {
+            connection->exec("INSERT INTO NO_SUCH_TABLE (I) VALUES (?)", {1});
+            QFAIL("a change on a missing table ran");
+        } catch (const OrvixError &e) {
+            QVERIFY2(e.message().contains("NO_SUCH_TABLE"), qPrintable(e.message()));
+        }
+    }
+
     // Text given for a number goes to the server as text: converted when it is a number,
     // refused when it is not (never a silent zero).
     void textForANumberIsConvertedOrRefused()

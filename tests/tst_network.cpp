@@ -14,6 +14,8 @@
 #include <QSqlDatabase>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -38,6 +40,7 @@ private slots:
     void cleanup();
 
     void delayedLinkStillAnswers();
+    void changesFirstRunIsOneRoundTrip();
     void lostLinkFailsWithinTheDeadline_data();
     void lostLinkFailsWithinTheDeadline();
     void idleLinkIsCheckedRarely();
@@ -83,6 +86,33 @@ void TestNetwork::delayedLinkStillAnswers()
     QCOMPARE(m_connection->select("SELECT 7 FROM RDB$DATABASE").asInteger("CONSTANT"), 7);
     QVERIFY(t.elapsed() >= 200);
     QVERIFY(m_connection->Connected());
+}
+
+// A change's first run travels with its text; run again, it is prepared once (a round trip
+// of its own) and from then on sent alone.
+void TestNetwork::changesFirstRunIsOneRoundTrip()
+{
+    // Round trips: sends on the main port that follow an answer (or open the call).
+    const auto roundTripsOf = [this](const QString &sql) {
+        m_relay->record();
+        m_connection->exec(sql, {-1}); // changes nothing
+        int trips = 0;
+        bool answered = true;
+        for (const TestRelay::Delivered &d : m_relay->transcript()) {
+            if (d.port != 3050)
+                continue;
+            trips += d.toServer && answered;
+            answered = !d.toServer;
+        }
+        return trips;
+    };
+    // Both transactions started: the reads' (where statements are prepared) and the changes'.
+    m_connection->select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    roundTripsOf(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"));
+    const QString change = QStringLiteral("EXECUTE PROCEDURE RESERVE_CALL_DEL(?)");
+    QCOMPARE(roundTripsOf(change), 1);
+    QCOMPARE(roundTripsOf(change), 2);
+    QCOMPARE(roundTripsOf(change), 1);
 }
 
 void TestNetwork::lostLinkFailsWithinTheDeadline_data()

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <ibase.h>
@@ -183,6 +185,24 @@ QTime timeOf(ISC_TIME t)
     return QTime(0, 0).addMSecs(int(t / 10));
 }
 
+ISC_TIME iscTime(QTime t)
+{
+    return ISC_TIME(QTime(0, 0).msecsTo(t) * 10);
+}
+
+ISC_DATE iscDate(QDate d)
+{
+    return ISC_DATE(kBaseDate.daysTo(d));
+}
+
+ISC_TIMESTAMP iscTimestamp(const QDateTime &dt)
+{
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = iscDate(dt.date());
+    ts.timestamp_time = iscTime(dt.time());
+    return ts;
+}
+
 QByteArray readBlob(isc_db_handle db, isc_tr_handle tr, ISC_QUAD id)
 {
     ISC_STATUS_ARRAY status{};
@@ -357,17 +377,12 @@ void setInput(Area &area, int i, const Described &d, const QVariant &value, isc_
         return setNative(v, area, i, float(value.toDouble()));
     case SQL_DOUBLE:
         return setNative(v, area, i, value.toDouble());
-    case SQL_TIMESTAMP: {
-        const QDateTime dt = value.toDateTime();
-        ISC_TIMESTAMP ts;
-        ts.timestamp_date = ISC_DATE(kBaseDate.daysTo(dt.date()));
-        ts.timestamp_time = ISC_TIME(QTime(0, 0).msecsTo(dt.time()) * 10);
-        return setNative(v, area, i, ts);
-    }
+    case SQL_TIMESTAMP:
+        return setNative(v, area, i, iscTimestamp(value.toDateTime()));
     case SQL_TYPE_DATE:
-        return setNative(v, area, i, ISC_DATE(kBaseDate.daysTo(value.toDate())));
+        return setNative(v, area, i, iscDate(value.toDate()));
     case SQL_TYPE_TIME:
-        return setNative(v, area, i, ISC_TIME(QTime(0, 0).msecsTo(value.toTime()) * 10));
+        return setNative(v, area, i, iscTime(value.toTime()));
     case SQL_BOOLEAN:
         return setNative(v, area, i, char(value.toBool() ? 1 : 0));
     case SQL_BLOB:
@@ -377,6 +392,66 @@ void setInput(Area &area, int i, const Described &d, const QVariant &value, isc_
         return setText(v, area, i, value.toString().toUtf8(), d.subtype);
     default: // a parameter whose type the server leaves open
         return setText(v, area, i, value.toString().toUtf8(), 0);
+    }
+}
+
+template <typename T> bool setTyped(XSQLVAR &v, Area &area, int i, short type, T value)
+{
+    v.sqltype = short(type | 1);
+    v.sqllen = short(sizeof value);
+    setNative(v, area, i, value);
+    return true;
+}
+
+// Statements that change data and return nothing the caller reads.
+bool isChangeText(const QString &sql)
+{
+    static const QRegularExpression change(
+        QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|MERGE|EXECUTE\\s+PROCEDURE)\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    return change.match(sql).hasMatch();
+}
+
+// Input i typed by the value itself, for a statement the server has not described; false
+// for a kind whose conversion by the server could differ from the described one's
+// (fractions, truth values, blobs).
+bool setOwnType(Area &area, int i, const QVariant &value)
+{
+    XSQLVAR &v = area.da()->sqlvar[i];
+    v.sqlscale = 0;
+    v.sqlsubtype = 0;
+    v.sqlind = area.null(i);
+    *v.sqlind = 0;
+    if (!value.isValid() || value.isNull()) {
+        v.sqltype = SQL_VARYING | 1;
+        v.sqllen = 0;
+        v.sqldata = area.buffer(i, 2);
+        *v.sqlind = -1;
+        return true;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return setTyped(v, area, i, SQL_INT64, value.toLongLong());
+    case QMetaType::QString: {
+        const QByteArray bytes = value.toString().toUtf8();
+        if (bytes.size() > 32765)
+            return false;
+        setText(v, area, i, bytes, kUtf8);
+        return true;
+    }
+    case QMetaType::QDateTime:
+        return setTyped(v, area, i, SQL_TIMESTAMP, iscTimestamp(value.toDateTime()));
+    case QMetaType::QDate:
+        return setTyped(v, area, i, SQL_TYPE_DATE, iscDate(value.toDate()));
+    case QMetaType::QTime:
+        return setTyped(v, area, i, SQL_TYPE_TIME, iscTime(value.toTime()));
+    default:
+        return false;
     }
 }
 
@@ -409,8 +484,13 @@ bool FirebirdSession::EndWriting(QSqlError *error)
     }
 }
 
-QString FirebirdSession::positionalSql(const QString &sql, QStringList *names)
+QString FirebirdSession::positionalSql(const QString &sql, QStringList *names, int *placeholders)
 {
+    int marks = 0;
+    const auto counted = qScopeGuard([&] {
+        if (placeholders)
+            *placeholders = marks;
+    });
     // A block's :NAME are its own variables.
     if (sql.trimmed().startsWith(QLatin1String("EXECUTE BLOCK"), Qt::CaseInsensitive))
         return sql;
@@ -429,12 +509,15 @@ QString FirebirdSession::positionalSql(const QString &sql, QStringList *names)
         } else if (c == u'/' && sql.mid(i, 2) == QLatin1String("/*")) {
             end = sql.indexOf(QLatin1String("*/"), i + 2);
             end = end < 0 ? sql.size() : end + 2;
+        } else if (c == u'?') {
+            ++marks;
         } else if (c == u':' && i + 1 < sql.size() &&
                    (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
             while (end < sql.size() && isNameChar(sql[end]))
                 ++end;
             names->append(sql.mid(i + 1, end - i - 1));
             out += u'?';
+            ++marks;
             i = end;
             continue;
         }
@@ -507,13 +590,14 @@ void FirebirdSession::startReading()
     m_read = startTransaction(m_attachment, kReadTpb, short(sizeof kReadTpb));
 }
 
-QVariantList FirebirdSession::orderedValues(const Statement &s, const QVariantList &positional,
-                                            const QVariantMap &named) const
+QVariantList FirebirdSession::orderedValues(const QStringList &names,
+                                            const QVariantList &positional,
+                                            const QVariantMap &named)
 {
-    if (s.names.isEmpty())
+    if (names.isEmpty())
         return positional;
     QVariantList values;
-    for (const QString &name : s.names) {
+    for (const QString &name : names) {
         QVariant value;
         for (auto it = named.cbegin(); it != named.cend(); ++it)
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)
@@ -587,6 +671,35 @@ void FirebirdSession::execute(Statement &s, const QVariantList &values, bool wri
     executeIn(s, m_write, values, rows);
 }
 
+bool FirebirdSession::runChangeUnprepared(const QString &sql, const QVariantList &positional,
+                                         const QVariantMap &named)
+{
+    if (m_statements.contains(sql) || m_ranUnprepared.contains(sql) || !isChangeText(sql))
+        return false;
+    QStringList names;
+    int placeholders = 0;
+    const QByteArray text = positionalSql(sql, &names, &placeholders).toUtf8();
+    const QVariantList values = orderedValues(names, positional, named);
+    if (values.size() != placeholders)
+        return false; // the prepared form fills missing values with NULL, as before
+    Area in(int(values.size()));
+    in.da()->sqld = short(values.size());
+    in.allocate();
+    for (int i = 0; i < values.size(); ++i)
+        if (!setOwnType(in, i, values[i]))
+            return false;
+    if (!m_write)
+        m_write = startTransaction(m_attachment, kAutoCommitTpb, short(sizeof kAutoCommitTpb));
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = m_attachment;
+    isc_tr_handle tr = m_write;
+    m_ranUnprepared.insert(sql);
+    isc_dsql_exec_immed2(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6,
+                         values.isEmpty() ? nullptr : in.da(), nullptr);
+    check(status);
+    return true;
+}
+
 void FirebirdSession::executeAlone(Statement &s, const QVariantList &values, RowSet *rows,
                                    const char *tpb, short tpbLength)
 {
@@ -607,8 +720,10 @@ bool FirebirdSession::run(const QString &sql, const QVariantList &positional,
                           const QVariantMap &named, RowSet *rows, QSqlError *error)
 {
     try {
+        if (!rows && runChangeUnprepared(sql, positional, named))
+            return true;
         Statement &s = prepared(sql);
-        const QVariantList values = orderedValues(s, positional, named);
+        const QVariantList values = orderedValues(s.names, positional, named);
         try {
             execute(s, values, s.writes, rows);
         } catch (const Failure &f) {

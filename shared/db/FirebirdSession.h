@@ -9,10 +9,15 @@
 // transaction is ended by EndWriting, which the caller runs a moment after the last change
 // (while it lives, the server keeps the row versions it could otherwise collect).
 //
+// A change's first run (a text not yet prepared, whose rows are not asked for) travels with
+// its text: prepared and executed in one round trip, its values typed by their own kind.
+// Its later runs prepare it once, as above.
+//
 // Values travel as Qt's driver sends and reads them, so callers see the same rows.
 #include "db/RowSet.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QVariantList>
 #include <QVariantMap>
@@ -37,8 +42,10 @@ public:
     bool Writing() const { return m_write != 0; }
 
     // sql with each :NAME outside quotes and comments turned into ?, and the names in order;
-    // an EXECUTE BLOCK as it is.
-    static QString positionalSql(const QString &sql, QStringList *names);
+    // an EXECUTE BLOCK as it is. *placeholders: the ? in the result outside quotes and
+    // comments.
+    static QString positionalSql(const QString &sql, QStringList *names,
+                                 int *placeholders = nullptr);
 
 private:
     struct Statement;
@@ -49,11 +56,15 @@ private:
     void executeAlone(Statement &s, const QVariantList &values, RowSet *rows, const char *tpb,
                       short tpbLength);
     void executeIn(Statement &s, unsigned transaction, const QVariantList &values, RowSet *rows);
-    QVariantList orderedValues(const Statement &s, const QVariantList &positional,
-                               const QVariantMap &named) const;
+    // False when the run needs the prepared form (see above); the run is done otherwise.
+    bool runChangeUnprepared(const QString &sql, const QVariantList &positional,
+                             const QVariantMap &named);
+    static QVariantList orderedValues(const QStringList &names, const QVariantList &positional,
+                                      const QVariantMap &named);
 
     unsigned m_attachment;
     unsigned m_read = 0;  // the read transaction, started with the first statement
     unsigned m_write = 0; // the write transaction, started with a change
     QHash<QString, std::shared_ptr<Statement>> m_statements;
+    QSet<QString> m_ranUnprepared; // changes run once in one trip: prepared from now on
 };
