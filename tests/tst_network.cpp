@@ -216,6 +216,7 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     QSignalSpy lost(m_connection.get(), &TUniConnection::connectionLost);
     QSignalSpy back(m_connection.get(), &TUniConnection::reconnected);
 
+    TestDatabase::admin(); // opened now, so that the count below holds only the program's
     const qsizetype connections = QSqlDatabase::connectionNames().size();
     m_relay->cut();
     QVERIFY_THROWS_EXCEPTION(OrvixError, m_connection->Ping());
