@@ -19,9 +19,11 @@ const QString kDeskEvent = QStringLiteral("CONTENTS_ASSIGN_AIUD0");
 
 } // namespace
 
-SimulatedClinic::SimulatedClinic(int memberId, bool clinicNames, QObject *parent)
+SimulatedClinic::SimulatedClinic(int memberId, bool clinicNames, bool oneConnection,
+                                 QObject *parent)
     : QObject(parent), m_memberId(memberId), m_clinicNames(clinicNames),
-      m_desk(ConnectionSettings::load()), m_display(ConnectionSettings::load())
+      m_desk(ConnectionSettings::load()), m_ownDisplay(ConnectionSettings::load()),
+      m_display(oneConnection ? m_desk : m_ownDisplay)
 {
     // The desk calls and reads its playlist; the display reads its lists and the calls.
     const QStringList desk = {"RESERVE_CALL_INS", "CONTENTS_ASSIGNED_SEL"};
@@ -38,7 +40,7 @@ SimulatedClinic::SimulatedClinic(int memberId, bool clinicNames, QObject *parent
             std::make_unique<TWaitingListQuery>(&m_desk, QStringLiteral("RESERVE%1").arg(i + 1));
     // The connections check the server as the programs' do, unless told otherwise.
     if (const int checkMs = qEnvironmentVariableIntValue("ORVIX_BENCH_CHECK_MS"); checkMs > 0)
-        for (TUniConnection *connection : {&m_desk, &m_display})
+        for (TUniConnection *connection : {&m_desk, &m_ownDisplay})
             connection->setCheckIntervals(checkMs, 1000);
     connect(&m_changeTimer, &QTimer::timeout, this, &SimulatedClinic::change);
     connect(&m_callTimer, &QTimer::timeout, this, &SimulatedClinic::call);
@@ -59,7 +61,8 @@ TStoredProc *SimulatedClinic::procedure(const QString &name)
 void SimulatedClinic::Connect()
 {
     m_desk.Connect();
-    m_display.Connect();
+    if (&m_display != &m_desk)
+        m_display.Connect();
     auto listen = [this](TUniConnection *connection, const QString &name, bool ofClinic) {
         auto *alerter = new TUniAlerter(connection, {name});
         if (ofClinic && m_clinicNames)

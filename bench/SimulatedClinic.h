@@ -3,7 +3,9 @@
 // connection edits the waiting lists the way the desk's grid does and calls patients;
 // the TV display's connection listens to the display's events and re-reads what the
 // display re-reads. Listening to the clinic's own event names or to the server-wide ones
-// is chosen at construction, so the two can be compared.
+// is chosen at construction, so the two can be compared; so is whether the desk and the
+// display share one connection, as in OrvixClient (one process drives both), or have one
+// each.
 #include "db/TUniConnection.h"
 
 #include <QHash>
@@ -30,7 +32,8 @@ public:
         long errors = 0;
     };
 
-    SimulatedClinic(int memberId, bool clinicNames, QObject *parent = nullptr);
+    SimulatedClinic(int memberId, bool clinicNames, bool oneConnection = false,
+                    QObject *parent = nullptr);
     ~SimulatedClinic() override;
 
     // Connects both PCs and subscribes; throws OrvixError with the server's message.
@@ -49,7 +52,8 @@ private:
     int m_memberId;
     bool m_clinicNames;
     TUniConnection m_desk;
-    TUniConnection m_display;
+    TUniConnection m_ownDisplay;
+    TUniConnection &m_display; // m_desk when they share
     QList<TUniAlerter *> m_alerters;
     std::unique_ptr<TWaitingListQuery> m_lists[2];
     QHash<QString, TStoredProc *> m_procedures;

@@ -8,7 +8,9 @@
 //                          lists and call, each with a desk and a display connection that
 //                          listen to their clinic's event names (clinic) or to the
 //                          server-wide ones (global, as before); also the server's CPU
-//                          time per clinic and the connections it holds;
+//                          time per clinic and the connections it holds. With
+//                          ORVIX_BENCH_ONE_CONNECTION=1 each clinic's desk and display share
+//                          one connection, as in OrvixClient;
 //   memory               - the desk client's resident memory with the display shown.
 #include "BenchLink.h"
 #include "BenchStats.h"
@@ -324,14 +326,17 @@ int benchClinics(int clinics, bool clinicNames, int rounds, int pauseMs)
     }
     removeSimulatedClinics();
     std::printf(
-        "%d simulated clinics listening to %s names, %d calls on the measured display:\n"
+        "%d simulated clinics listening to %s names (%s), %d calls on the measured display:\n"
         "  commit of RESERVE_CALL_INS -> banner painted: median %.2f ms, p99 %.2f ms (call read "
         "back: median %.2f ms, p99 %.2f ms)\n"
         "  server CPU %.1f s in %.1f s: %.2f s per clinic per hour; attachments held %d; set-up "
         "%.0f s\n"
         "  load over %.0f s: %.2f changes/s, %.2f calls/s, %.1f display events/s, %.1f "
         "display reads/s, %ld errors\n",
-        clinics, clinicNames ? "their clinic's" : "server-wide", rounds, f.banner.median,
+        clinics, clinicNames ? "their clinic's" : "server-wide",
+        qEnvironmentVariableIntValue("ORVIX_BENCH_ONE_CONNECTION") ? "one connection each"
+                                                                   : "desk and display apart",
+        rounds, f.banner.median,
         f.banner.p99, f.readBack.median, f.readBack.p99, cpu, seconds,
         cpu / clinics / (seconds / 3600.0), attachments, setUpSeconds, childSeconds,
         total.changes / childSeconds, total.calls / childSeconds, total.events / childSeconds,
@@ -347,7 +352,8 @@ int clinicsChild(int first, int count, bool clinicNames)
     std::mt19937 random(first);
     try {
         for (int i = 0; i < count; ++i) {
-            clinics.push_back(std::make_unique<SimulatedClinic>(first + i, clinicNames));
+            clinics.push_back(std::make_unique<SimulatedClinic>(
+                first + i, clinicNames, qEnvironmentVariableIntValue("ORVIX_BENCH_ONE_CONNECTION")));
             clinics.back()->Connect();
         }
     } catch (const std::exception &e) {
