@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase
   firebird3.0-server firebird3.0-utils firebird-dev
   libvlc-dev vlc-plugin-base vlc-plugin-video-output
+  libvlc-bin # writes libVLC's plugin cache: without it each player start loads every plugin
   libespeak-ng-dev espeak-ng-data
   libxss-dev libsimpleini-dev libsodium-dev makeself
   xvfb xauth xdotool x11-xserver-utils x11-utils trayer
