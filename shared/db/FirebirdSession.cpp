@@ -4,8 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <ibase.h>

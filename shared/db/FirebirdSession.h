@@ -43,7 +43,7 @@ public:
 
     // sql with each :NAME outside quotes and comments turned into ?, and the names in order;
     // an EXECUTE BLOCK as it is. *placeholders: the ? in the result outside quotes and
-    // comments.
+    // comments (0 for a block).
     static QString positionalSql(const QString &sql, QStringList *names,
                                  int *placeholders = nullptr);
 
