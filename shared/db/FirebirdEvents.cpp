@@ -39,6 +39,13 @@ void release(quintptr ticket)
         gReleased.wakeAll();
 }
 
+// An answer for the ticket is dropped from now on (one already held stays held).
+void unregister(quintptr ticket)
+{
+    QMutexLocker lock(&gTicketsMutex);
+    gTickets.remove(ticket);
+}
+
 quint32 countAt(const char *p)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(p);
@@ -110,13 +117,10 @@ void FirebirdEvents::forgetTicket()
 {
     if (!m_ticket)
         return;
-    QMutexLocker lock(&gTicketsMutex);
-    gTickets.remove(m_ticket);
+    unregister(m_ticket);
     // Released before any cancel: the library's cancel of an answered request waits for
     // its callback to return.
-    if (gHeld.remove(m_ticket))
-        gReleased.wakeAll();
-    m_ticket = 0;
+    release(std::exchange(m_ticket, 0));
 }
 
 void FirebirdEvents::Cancel()
@@ -190,12 +194,8 @@ void FirebirdEvents::answered(quintptr ticket, const QByteArray &buffer)
         release(ticket);
         return; // cancelled meanwhile; the request that followed carries the counts seen
     }
-    {
-        QMutexLocker lock(&gTicketsMutex);
-        gTickets.remove(m_ticket);
-    }
-    m_ticket = 0;
-    m_handling = ticket;
+    unregister(ticket);
+    m_handling = std::exchange(m_ticket, 0);
     m_queuedNames.clear();
     QStringList posted;
     forEachCount(buffer, [&](const QByteArray &name, quint32 count) {
