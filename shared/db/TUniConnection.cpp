@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -42,13 +43,15 @@ constexpr int kEndWritingMs = 1000;
 // operation sends over a slow link.
 const bool kTraceStatements = qEnvironmentVariableIsSet("ORVIX_TRACE_STATEMENTS");
 
-void trace(const QString &what, const QElapsedTimer &took, const QString &detail = {})
+// detail() is asked only when tracing: statements run often.
+void trace(const QString &what, const QElapsedTimer &took,
+           const std::function<QString()> &detail = {})
 {
     if (kTraceStatements)
         qInfo().noquote() << QStringLiteral("%1 %2 ms%3")
                                  .arg(what)
                                  .arg(took.nsecsElapsed() / 1e6, 0, 'f', 1)
-                                 .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail);
+                                 .arg(detail ? QStringLiteral(": ") + detail() : QString());
 }
 
 OrvixError lostError()
@@ -266,7 +269,7 @@ void TUniConnection::listen()
         ok = m_events->Queue(&error);
     });
     trace(QStringLiteral("event request"), took,
-          QStringLiteral("%1 names").arg(m_events->Names().size()));
+          [this] { return QStringLiteral("%1 names").arg(m_events->Names().size()); });
     if (!ok)
         fail(error, false);
     watchNewSockets(before); // the first request opens the event socket
@@ -343,7 +346,7 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
     });
     if (m_session && m_session->Writing())
         m_endWriting.start(); // a moment after the last change
-    trace(QStringLiteral("statement"), took, sql.simplified().left(70));
+    trace(QStringLiteral("statement"), took, [&sql] { return sql.simplified().left(70); });
     if (error.isValid())
         fail(error, false);
     m_sinceTraffic.restart();
