@@ -281,6 +281,12 @@ int serverAttachments()
         .toInt();
 }
 
+// Each clinic's desk and display on one connection, as in OrvixClient.
+bool oneConnectionPerClinic()
+{
+    return qEnvironmentVariableIntValue("ORVIX_BENCH_ONE_CONNECTION") != 0;
+}
+
 int benchClinics(int clinics, bool clinicNames, int rounds, int pauseMs)
 {
     quietErrors();
@@ -334,8 +340,7 @@ int benchClinics(int clinics, bool clinicNames, int rounds, int pauseMs)
         "  load over %.0f s: %.2f changes/s, %.2f calls/s, %.1f display events/s, %.1f "
         "display reads/s, %ld errors\n",
         clinics, clinicNames ? "their clinic's" : "server-wide",
-        qEnvironmentVariableIntValue("ORVIX_BENCH_ONE_CONNECTION") ? "one connection each"
-                                                                   : "desk and display apart",
+        oneConnectionPerClinic() ? "one connection each" : "desk and display apart",
         rounds, f.banner.median,
         f.banner.p99, f.readBack.median, f.readBack.p99, cpu, seconds,
         cpu / clinics / (seconds / 3600.0), attachments, setUpSeconds, childSeconds,
@@ -352,8 +357,8 @@ int clinicsChild(int first, int count, bool clinicNames)
     std::mt19937 random(first);
     try {
         for (int i = 0; i < count; ++i) {
-            clinics.push_back(std::make_unique<SimulatedClinic>(
-                first + i, clinicNames, qEnvironmentVariableIntValue("ORVIX_BENCH_ONE_CONNECTION")));
+            clinics.push_back(
+                std::make_unique<SimulatedClinic>(first + i, clinicNames, oneConnectionPerClinic()));
             clinics.back()->Connect();
         }
     } catch (const std::exception &e) {

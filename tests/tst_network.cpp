@@ -15,7 +15,6 @@
 #include <QtTest>
 
 #include <algorithm>
-
 #include <memory>
 
 namespace {
