@@ -3,6 +3,7 @@
 // own end notification.
 #include "OrvixError.h"
 #include "media/TVLCPlugin2.h"
+#include "media/VlcInstance.h"
 
 #include <QApplication>
 #include <QImage>
@@ -12,6 +13,12 @@
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vlc/vlc.h>
 
 namespace {
 
@@ -70,6 +77,17 @@ class TestMediaPlayer : public QObject
         return false;
     }
 
+    // Picture outputs libVLC has made so far (each takes the window anew), as its log tells.
+    static void countOutputs(void *data, int, const libvlc_log_t *, const char *format,
+                             va_list args)
+    {
+        char text[256];
+        std::vsnprintf(text, sizeof text, format, args);
+        if (std::strstr(text, "using vout window module"))
+            ++*static_cast<std::atomic<int> *>(data);
+    }
+    std::atomic<int> m_outputsOpened{0};
+
 private slots:
     void initTestCase()
     {
@@ -77,6 +95,7 @@ private slots:
         m_window->resize(480, 300);
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
+        libvlc_log_set(SharedVlcInstance(), &TestMediaPlayer::countOutputs, &m_outputsOpened);
         m_player = new TVLCPlugin2(m_window.get());
         layout->addWidget(m_player);
         m_window->show();
@@ -171,6 +190,42 @@ private slots:
         disconnect(connection);
         QCOMPARE(m_player->MediaTitle(), QStringLiteral("group-2.mp4"));
         QCOMPARE(m_reports.order.count("length"), 2);
+    }
+
+    void nextItemKeepsTheVideoOutput()
+    {
+        // The item change reuses the picture output of the item before instead of closing
+        // it and opening a new one, which is what makes a change slow.
+        int openedBefore = -1;
+        auto connection = connect(m_player, &TVLCPlugin2::MediaPlayerEndReached, this, [&] {
+            if (openedBefore < 0) {
+                openedBefore = m_outputsOpened;
+                load(demoMedia("group-2.mp4"));
+            }
+        });
+        m_player->PlaylistStop();
+        QTest::qWait(100); // whatever an earlier case left open is closed
+        const int atStart = m_outputsOpened;
+        load(demoMedia("group-1.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.order.count("end"), 2, 10000);
+        disconnect(connection);
+        QCOMPARE(openedBefore, atStart + 1);
+        QCOMPARE(m_outputsOpened, openedBefore);
+        m_player->PlaylistStop();
+    }
+
+    void stopWithNothingAfterClosesTheOutput()
+    {
+        load(demoMedia("demo-a.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), 5000);
+        const int opened = m_outputsOpened;
+        m_player->PlaylistStop();
+        // Once the caller is done, with nothing played after the stop, the output is closed:
+        // the next play opens one of its own.
+        QTest::qWait(100);
+        load(demoMedia("group-1.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_reports.order.count("end"), 1, 10000);
+        QVERIFY(m_outputsOpened > opened);
     }
 
     void missingFileReportsAnError()

@@ -139,10 +139,23 @@ void TVLCPlugin2::ensureEmbedded()
 
 void TVLCPlugin2::PlaylistStop()
 {
-    // Stopping waits for the media's threads: whatever they sent before carries the old
+    // Ending the media waits for its threads: whatever they sent before carries the old
     // number, and nothing of theirs comes after the new one.
-    libvlc_media_player_stop(m_player);
+    libvlc_media_player_set_media(m_player, nullptr);
     ++m_playNumber;
+    // libVLC keeps the picture and sound outputs of an ended media for the next one, which
+    // then starts without making them again; a stop with nothing played after it closes
+    // them once the caller is done.
+    m_outputsIdle = true;
+    QMetaObject::invokeMethod(this, &TVLCPlugin2::closeIdleOutputs, Qt::QueuedConnection);
+}
+
+void TVLCPlugin2::closeIdleOutputs()
+{
+    if (!m_outputsIdle)
+        return;
+    m_outputsIdle = false;
+    libvlc_media_player_stop(m_player);
 }
 
 void TVLCPlugin2::PlaylistClear()
@@ -164,6 +177,7 @@ void TVLCPlugin2::PlaylistPlayItem(int index)
     if (!media)
         throw OrvixError(lastVlcError(QStringLiteral("Cannot open '%1'").arg(m_items[index])));
     ensureEmbedded();
+    m_outputsIdle = false;
     libvlc_media_player_set_media(m_player, media); // ends the media before, as a stop does
     libvlc_media_release(media);
     ++m_playNumber;

@@ -71,12 +71,14 @@ private:
     void attachEvents(bool attach);
     void applyVolume();
     void ensureEmbedded();
+    void closeIdleOutputs();
 
     libvlc_media_player_t *m_player = nullptr;
     QStringList m_items;
     int m_volume = 100;
     QColor m_backColor = Qt::black;
     WId m_embeddedWindow = 0;
+    bool m_outputsIdle = false; // stopped, outputs kept until the event loop runs
     // Read on libVLC's threads when a notification is sent.
     std::atomic<quint64> m_playNumber{1};
 };
