@@ -148,6 +148,59 @@ private slots:
         QVERIFY(rotation.TimerAdver->isActive()); // ticking without effect
     }
 
+    void eachPictureIsFetchedOncePerReadingOfTheList()
+    {
+        assign({5, 10, 3});
+        TAdvertRotation rotation(m_db.ADVERTIZE_ASSIGN_MIX_SEL, m_db.ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(kClinic);
+        QSignalSpy images(&rotation, &TAdvertRotation::ImageLoaded);
+        const int fetchesBefore = m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount();
+        rotation.LoadAdverts();
+        for (int tick = 0; tick < 5; ++tick) // two turns round, less one
+            rotation.TimerAdverTimer();
+        QCOMPARE(m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount() - fetchesBefore, 3);
+        QList<QByteArray> shown;
+        for (const QList<QVariant> &image : images)
+            shown << image.first().toByteArray();
+        QCOMPARE(shown, QList<QByteArray>({picture(1), picture(2), picture(3), picture(1),
+                                           picture(2), picture(3)}));
+
+        // A changed picture comes with the list's event: its reload fetches again, and so
+        // does the next turn of every advert.
+        m_db.SetAdvertImage(m_adverts[0], "new picture 1");
+        m_db.SetAdvertImage(m_adverts[2], "new picture 3");
+        rotation.UniAlerterAdverEvent();
+        QCOMPARE(images.last().first().toByteArray(), picture(3).replace("picture", "new picture"));
+        images.clear();
+        rotation.TimerAdverTimer();
+        rotation.TimerAdverTimer();
+        QCOMPARE(images.size(), 2);
+        QCOMPARE(images[0].first().toByteArray(), QByteArray("new picture 1"));
+        QCOMPARE(images[1].first().toByteArray(), picture(2));
+
+        // So does the list read at a show.
+        const int fetchesBeforeShow = m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount();
+        rotation.LoadAdverts();
+        QVERIFY(m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount() > fetchesBeforeShow);
+    }
+
+    void pictureFetchFailureIsTriedAgainNextTurn()
+    {
+        assign({5, 5});
+        TAdvertRotation rotation(m_db.ADVERTIZE_ASSIGN_MIX_SEL, m_db.ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(kClinic);
+        rotation.LoadAdverts(); // advert 1 fetched
+        QSignalSpy images(&rotation, &TAdvertRotation::ImageLoaded);
+        m_db.SetUnreachable(true);
+        QVERIFY_THROWS_EXCEPTION(std::exception, rotation.TimerAdverTimer()); // advert 2 fails
+        rotation.TimerAdverTimer(); // advert 1 is kept: shown without the server
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.last().first().toByteArray(), picture(1));
+        m_db.SetUnreachable(false);
+        rotation.TimerAdverTimer();
+        QCOMPARE(images.last().first().toByteArray(), picture(2));
+    }
+
     void emptyListShowsNothing()
     {
         assign({});

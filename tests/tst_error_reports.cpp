@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(shows.last(), QString("E"));
     }
 
-    // Each tick of the rotation fetches a picture; the server is out for a while.
+    // The rotation fetches each picture it has not kept yet; the server is out for a while.
+    // A turn of a kept picture does not reach the server and tells nothing of it.
     void outageReportedOncePerRun()
     {
         QStringList reported;
@@ -78,19 +79,20 @@ private slots:
         TMemRowSource images({"ID", "IMAGE_DATA"});
         images.setFixedRows({{10, QByteArray("picture")}});
         TAdvertRotation rotation(&adverts, &images);
-        rotation.LoadAdverts();
+        rotation.LoadAdverts(); // the first picture is kept
 
         const QString lost = "Unable to complete network request to host";
         images.setFailure(lost);
         for (int tick = 0; tick < 10; ++tick)
-            rotation.TimerAdverTick();
+            rotation.TimerAdverTick(); // the second fails, the first is shown as kept
         QCOMPARE(reported, QStringList{lost});
 
         images.setFailure({});
-        rotation.TimerAdverTick(); // back
+        rotation.TimerAdverTick(); // back: the second is fetched
+        rotation.LoadAdverts();    // read again at a show: the kept pictures are dropped
         images.setFailure(lost);
-        rotation.TimerAdverTick();
-        rotation.TimerAdverTick();
+        for (int tick = 0; tick < 4; ++tick)
+            rotation.TimerAdverTick();
         QCOMPARE(reported, QStringList({lost, lost}));
     }
 };

@@ -6,8 +6,16 @@
 
 #include <QtDebug>
 
+namespace {
+
+// A clinic's pictures are a few hundred KiB each; a list far beyond this is fetched turn
+// by turn for what does not fit, as before.
+constexpr int kKeptPicturesKiB = 64 * 1024;
+
+} // namespace
+
 TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObject *parent)
-    : QObject(parent), m_adverts(adverts), m_images(images)
+    : QObject(parent), m_adverts(adverts), m_images(images), m_pictures(kKeptPicturesKiB)
 {
     gridAdv = new TDataCursor(m_adverts, QStringLiteral("ID"), this);
     gridAdv->setObjectName(QStringLiteral("gridAdv"));
@@ -22,6 +30,7 @@ TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObjec
 void TAdvertRotation::LoadAdverts()
 {
     m_adverts->setParam(QStringLiteral("M_ID"), m_memberId);
+    m_pictures.clear();
     m_adverts->Refresh(); // opens it too: one read
     setTimerEnabled(true);
 }
@@ -33,14 +42,23 @@ void TAdvertRotation::gridAdvFocusedRecordChanged()
         return;
     }
     setTimerInterval(gridAdv->AsInteger(QStringLiteral("A_DURATION")) * 1000);
-    m_images->setParam(QStringLiteral("R_ID"), gridAdv->AsInteger(QStringLiteral("ADVER_ID")));
+    emit ImageLoaded(picture(gridAdv->AsInteger(QStringLiteral("ADVER_ID"))));
+}
+
+QByteArray TAdvertRotation::picture(int32_t adverId)
+{
+    if (const QByteArray *kept = m_pictures.object(adverId))
+        return *kept;
+    m_images->setParam(QStringLiteral("R_ID"), adverId);
     m_images->Refresh(); // opens it too: one read
+    ++m_serverReads;
     QByteArray data;
     if (m_images->recordCount() > 0) {
         m_images->first();
         data = m_images->asBlob(QStringLiteral("IMAGE_DATA"));
     }
-    emit ImageLoaded(data);
+    m_pictures.insert(adverId, new QByteArray(data), int(data.size() / 1024) + 1);
+    return data;
 }
 
 void TAdvertRotation::TimerAdverTimer()
@@ -56,8 +74,10 @@ void TAdvertRotation::TimerAdverTick()
     // While the server is out every tick fails alike: the first failure of a run is
     // reported, the rest go to the log until a tick goes through again.
     try {
+        const int reads = m_serverReads;
         TimerAdverTimer();
-        m_failing = false;
+        if (m_serverReads != reads) // a kept picture tells nothing of the server
+            m_failing = false;
     } catch (const std::exception &e) {
         const QString text = ErrorDisplay::MessageOf(e);
         if (m_failing)
@@ -72,6 +92,7 @@ void TAdvertRotation::UniAlerterAdverEvent()
 {
     const bool hadRow = gridAdv->HasCurrent();
     const int id = hadRow ? gridAdv->AsInteger(QStringLiteral("ID")) : 0;
+    m_pictures.clear(); // the event may be a changed picture
     m_adverts->Refresh();
     if (hadRow)
         gridAdv->Locate(QStringLiteral("ID"), id);

@@ -2,7 +2,13 @@
 // The advert banner's rotation: the clinic's adverts in turn, each for its own seconds,
 // its picture fetched from the server when it becomes current and handed on as the
 // picture file's bytes.
+//
+// A picture is fetched once per reading of the list and then kept: the server tells every
+// change of a clinic's pictures with the list's own event, whose reload drops the kept ones,
+// so the next turn brings the new picture. The rotation then costs the server nothing, and
+// no turn holds the window for a round trip (the content player's item change among them).
 #include <QByteArray>
+#include <QCache>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -44,6 +50,7 @@ private:
     void setTimerEnabled(bool enabled);
     void setTimerInterval(int ms);
     void applyTimer();
+    QByteArray picture(int32_t adverId);
 
     TRowSource *m_adverts;
     TRowSource *m_images;
@@ -51,4 +58,6 @@ private:
     bool m_enabled = false;
     int m_interval = 5000;
     bool m_failing = false;
+    int m_serverReads = 0; // pictures fetched
+    QCache<int32_t, QByteArray> m_pictures; // by ADVER_ID, cost in KiB
 };

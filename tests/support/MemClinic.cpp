@@ -96,6 +96,13 @@ int MemClinic::AddAdvert(int memberId, int seconds, const QByteArray &image, int
     return id;
 }
 
+void MemClinic::SetAdvertImage(int adverId, const QByteArray &image)
+{
+    for (Advert &advert : m_adverts)
+        if (advert.id == adverId)
+            advert.image = image;
+}
+
 void MemClinic::ClearAdverts(int memberId)
 {
     m_adverts.removeIf([memberId](const Advert &advert) { return advert.memberId == memberId; });

@@ -43,6 +43,7 @@ public:
 
     // An advert with its picture, assigned at idx; returns its ADVERTIZE_DATA ID.
     int AddAdvert(int memberId, int seconds, const QByteArray &image, int idx, bool on = true);
+    void SetAdvertImage(int adverId, const QByteArray &image);
     void ClearAdverts(int memberId);
 
     struct PlayRow
