@@ -119,7 +119,11 @@ private slots:
                 [this] { record("error"); });
     }
 
-    void cleanupTestCase() { m_window.reset(); }
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        libvlc_log_unset(SharedVlcInstance()); // the counter goes with this object
+    }
 
     void init() { m_reports = {}; }
 
