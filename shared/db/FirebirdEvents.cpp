@@ -154,8 +154,7 @@ bool FirebirdEvents::Queue(QSqlError *error)
                    reinterpret_cast<const ISC_UCHAR *>(request.constData()), &onAnswer,
                    reinterpret_cast<void *>(ticket));
     if (status[0] == 1 && status[1]) {
-        QMutexLocker lock(&gTicketsMutex);
-        gTickets.remove(ticket);
+        unregister(ticket);
         *error = FirebirdClient::StatusError(status);
         return false;
     }
