@@ -410,7 +410,8 @@ private slots:
 
     // Reads on one connection share one transaction and still see what another connection
     // committed after they were first run; a change is committed when its call returns; a
-    // read that changes data still works.
+    // read that changes data still works. A connection's first statements run in its
+    // changes' transaction, which ends a moment later as after any change.
     void readsSeeEveryCommitInOneTransaction()
     {
         const QString file = typesDatabase();
@@ -420,7 +421,15 @@ private slots:
         const auto writer = connected(file);
         const QString count = "SELECT COUNT(*) FROM T";
         const QString transaction = "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE";
+        const QString writing = "SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                "AND MON$READ_ONLY = 0";
+        const QVariant firstTransaction = reader->select(transaction).rows()[0][0];
+        QCOMPARE(writer->select(writing).rows()[0][0], QVariant(qlonglong(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(writer->select(writing).rows()[0][0], QVariant(qlonglong(0)),
+                                  5000);
         const QVariant readTransaction = reader->select(transaction).rows()[0][0];
+        QVERIFY(readTransaction != firstTransaction);
         QCOMPARE(reader->select(count).rows()[0][0], QVariant(qlonglong(0)));
         for (int i = 1; i <= 3; ++i) {
             writer->exec("INSERT INTO T (I) VALUES (?)", {i});
@@ -439,9 +448,6 @@ private slots:
         QCOMPARE(reader->select(transaction).rows()[0][0], readTransaction);
 
         // The changes' transaction does not stay open: it ends a moment after the last one.
-        const QString writing = "SELECT COUNT(*) FROM MON$TRANSACTIONS "
-                                "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                "AND MON$READ_ONLY = 0";
         QCOMPARE(writer->select(writing).rows()[0][0], QVariant(qlonglong(1)));
         QTRY_COMPARE_WITH_TIMEOUT(writer->select(writing).rows()[0][0], QVariant(qlonglong(0)),
                                   5000);

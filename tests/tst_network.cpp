@@ -40,6 +40,8 @@ private slots:
 
     void delayedLinkStillAnswers();
     void changesFirstRunIsOneRoundTrip();
+    void oneRowReadsFirstRunIsOneRoundTrip_data();
+    void oneRowReadsFirstRunIsOneRoundTrip();
     void lostLinkFailsWithinTheDeadline_data();
     void lostLinkFailsWithinTheDeadline();
     void idleLinkIsCheckedRarely();
@@ -48,6 +50,8 @@ private slots:
     void linkStallingWhileReopeningKeepsTheLoopTurning();
 
 private:
+    int roundTripsOf(const std::function<void()> &call);
+
     std::unique_ptr<TestRelay> m_relay;
     std::unique_ptr<TUniConnection> m_connection;
     ConnectionSettings m_settings;
@@ -87,31 +91,89 @@ void TestNetwork::delayedLinkStillAnswers()
     QVERIFY(m_connection->Connected());
 }
 
+// Round trips: sends on the main port that follow an answer (or open the call).
+int TestNetwork::roundTripsOf(const std::function<void()> &call)
+{
+    m_relay->record();
+    call();
+    int trips = 0;
+    bool answered = true;
+    for (const TestRelay::Delivered &d : m_relay->transcript()) {
+        if (d.port != 3050)
+            continue;
+        trips += d.toServer && answered;
+        answered = !d.toServer;
+    }
+    return trips;
+}
+
 // A change's first run travels with its text; run again, it is prepared once (a round trip
 // of its own) and from then on sent alone.
 void TestNetwork::changesFirstRunIsOneRoundTrip()
 {
-    // Round trips: sends on the main port that follow an answer (or open the call).
-    const auto roundTripsOf = [this](const QString &sql) {
-        m_relay->record();
-        m_connection->exec(sql, {-1}); // changes nothing
-        int trips = 0;
-        bool answered = true;
-        for (const TestRelay::Delivered &d : m_relay->transcript()) {
-            if (d.port != 3050)
-                continue;
-            trips += d.toServer && answered;
-            answered = !d.toServer;
-        }
-        return trips;
+    const auto roundTripsOfChange = [this](const QString &sql) {
+        return roundTripsOf([&] { m_connection->exec(sql, {-1}); }); // changes nothing
     };
     // Both transactions started: the reads' (where statements are prepared) and the changes'.
     m_connection->select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
-    roundTripsOf(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"));
+    roundTripsOfChange(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"));
     const QString change = QStringLiteral("EXECUTE PROCEDURE RESERVE_CALL_DEL(?)");
-    QCOMPARE(roundTripsOf(change), 1);
-    QCOMPARE(roundTripsOf(change), 2);
-    QCOMPARE(roundTripsOf(change), 1);
+    QCOMPARE(roundTripsOfChange(change), 1);
+    QCOMPARE(roundTripsOfChange(change), 2);
+    QCOMPARE(roundTripsOfChange(change), 1);
+}
+
+void TestNetwork::oneRowReadsFirstRunIsOneRoundTrip_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("firstRunTrips");
+    QTest::newRow("one row") << "RDB$DATABASE" << 1 << 1;
+    QTest::newRow("no row") << "RDB$DATABASE WHERE 1 = 0" << 0 << 1;
+    // More than one: the one-trip run fails and the prepared form reads them all.
+    QTest::newRow("two rows")
+        << "(SELECT 1 AS X FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE)" << 2 << 3;
+}
+
+// A read of one row at most, with its columns typed by the caller, travels with its text at
+// its first run and gives the row that the prepared form gives, value for value and type for
+// type; run again, it is prepared as any read.
+void TestNetwork::oneRowReadsFirstRunIsOneRoundTrip()
+{
+    QFETCH(QString, from);
+    QFETCH(int, rows);
+    QFETCH(int, firstRunTrips);
+    const QString sql = QStringLiteral(
+        "SELECT CAST(? AS INTEGER) AS ID, CAST('진료실 ' || CAST(? AS VARCHAR(5)) AS VARCHAR(30)) AS ROOM_NAME, "
+        "CAST(9000000000 AS BIGINT) AS USER_UID, CAST(NULL AS INTEGER) AS U_KIND, "
+        "CAST('2026-12-14 09:30:00' AS TIMESTAMP) AS LAST_LOGIN FROM %1")
+                            .arg(from);
+    const QList<ParamDef> columns = {{"ID", ParamType::Int32},
+                                     {"ROOM_NAME", ParamType::Text, 30},
+                                     {"USER_UID", ParamType::Int64},
+                                     {"U_KIND", ParamType::Int32},
+                                     {"LAST_LOGIN", ParamType::DateTime}};
+    const QVariantList binds = {17, QStringLiteral("3")};
+    m_connection->select(QStringLiteral("SELECT 1 FROM RDB$DATABASE")); // the reads' transaction
+
+    RowSet oneTrip;
+    QCOMPARE(roundTripsOf([&] { oneTrip = m_connection->selectOneRow(sql, binds, columns); }),
+             firstRunTrips);
+    const RowSet prepared = m_connection->select(sql, binds);
+    QCOMPARE(oneTrip.rows().size(), rows);
+    QCOMPARE(oneTrip.columns(), prepared.columns());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant a = oneTrip.rows()[r][c];
+            const QVariant b = prepared.rows()[r][c];
+            QVERIFY2(a == b && a.metaType() == b.metaType() && a.isNull() == b.isNull(),
+                     qPrintable(columns[c].name));
+        }
+    if (rows == 1) {
+        QCOMPARE(oneTrip.rows()[0][1].toString(), QStringLiteral("진료실 3"));
+        QVERIFY(oneTrip.rows()[0][3].isNull());
+    }
+    QCOMPARE(roundTripsOf([&] { m_connection->selectOneRow(sql, binds, columns); }), 1);
 }
 
 void TestNetwork::lostLinkFailsWithinTheDeadline_data()

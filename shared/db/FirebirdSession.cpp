@@ -115,7 +115,48 @@ public:
     }
     ISC_SHORT *null(int i) { return &m_nulls[i]; }
 
+    // Buffers for columns of known types, to be filled by the server.
+    void describe(const QList<ParamDef> &columns)
+    {
+        resize(int(columns.size()));
+        da()->sqld = short(columns.size());
+        for (int i = 0; i < count(); ++i)
+            typeAs(da()->sqlvar[i], columns[i]);
+        allocate();
+    }
+
 private:
+    static void typeAs(XSQLVAR &v, const ParamDef &column)
+    {
+        v.sqlscale = 0;
+        v.sqlsubtype = 0;
+        const auto as = [&v](short type, qsizetype length) {
+            v.sqltype = short(type | 1);
+            v.sqllen = short(length);
+        };
+        switch (column.type) {
+        case ParamType::Int16:
+            return as(SQL_SHORT, sizeof(qint16));
+        case ParamType::Int32:
+            return as(SQL_LONG, sizeof(qint32));
+        case ParamType::Int64:
+            return as(SQL_INT64, sizeof(qint64));
+        case ParamType::DateTime:
+            return as(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP));
+        case ParamType::Time:
+            return as(SQL_TYPE_TIME, sizeof(ISC_TIME));
+        case ParamType::Date:
+            return as(SQL_TYPE_DATE, sizeof(ISC_DATE));
+        case ParamType::Blob:
+            return as(SQL_BLOB, sizeof(ISC_QUAD));
+        case ParamType::Text:
+            // Up to four bytes a character in UTF8.
+            as(SQL_VARYING, column.length > 0 ? std::min(column.length * 4, 32765) : 32765);
+            v.sqlsubtype = kUtf8;
+            return;
+        }
+    }
+
     std::vector<char> m_memory;
     std::vector<std::vector<char>> m_data;
     std::vector<ISC_SHORT> m_nulls;
@@ -455,6 +496,43 @@ bool setOwnType(Area &area, int i, const QVariant &value)
     }
 }
 
+// The values in the order of the text's placeholders.
+QVariantList orderedValues(const QStringList &names, const QVariantList &positional,
+                           const QVariantMap &named)
+{
+    if (names.isEmpty())
+        return positional;
+    QVariantList values;
+    for (const QString &name : names) {
+        QVariant value;
+        for (auto it = named.cbegin(); it != named.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                value = it.value();
+        values << value;
+    }
+    return values;
+}
+
+// The text with positional placeholders and its inputs typed by the values themselves, for
+// a first run without a prepare; false where the prepared form is needed.
+bool ownTypedInputs(const QString &sql, const QVariantList &positional, const QVariantMap &named,
+                    QByteArray *text, Area *in)
+{
+    QStringList names;
+    int placeholders = 0;
+    *text = FirebirdSession::positionalSql(sql, &names, &placeholders).toUtf8();
+    const QVariantList values = orderedValues(names, positional, named);
+    if (values.size() != placeholders)
+        return false; // the prepared form fills missing values with NULL, as before
+    in->resize(int(values.size()));
+    in->da()->sqld = short(values.size());
+    in->allocate();
+    for (int i = 0; i < values.size(); ++i)
+        if (!setOwnType(*in, i, values[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 FirebirdSession::FirebirdSession(unsigned attachment) : m_attachment(attachment) {}
@@ -475,6 +553,7 @@ FirebirdSession::~FirebirdSession()
 
 bool FirebirdSession::EndWriting(QSqlError *error)
 {
+    m_startShared = false;
     try {
         endTransaction(m_write);
         return true;
@@ -531,13 +610,13 @@ FirebirdSession::Statement &FirebirdSession::prepared(const QString &sql)
 {
     if (auto it = m_statements.find(sql); it != m_statements.end())
         return **it;
-    startReading(); // preparing reads the catalogue
+    const unsigned reading = readingTransaction(); // preparing reads the catalogue
     auto s = std::make_shared<Statement>();
     const QString text = positionalSql(sql, &s->names);
     const QByteArray utf8 = text.toUtf8();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = m_attachment;
-    isc_tr_handle tr = m_read;
+    isc_tr_handle tr = reading;
     isc_dsql_allocate_statement(status, &db, &s->handle);
     check(status);
     const auto drop = [&] {
@@ -583,28 +662,26 @@ FirebirdSession::Statement &FirebirdSession::prepared(const QString &sql)
     return *s;
 }
 
-void FirebirdSession::startReading()
+unsigned FirebirdSession::readingTransaction()
 {
-    if (m_read)
-        return;
-    m_read = startTransaction(m_attachment, kReadTpb, short(sizeof kReadTpb));
+    if (m_startShared)
+        return m_write;
+    if (!m_began) {
+        startWriting();
+        m_startShared = true;
+        return m_write;
+    }
+    if (!m_read)
+        m_read = startTransaction(m_attachment, kReadTpb, short(sizeof kReadTpb));
+    return m_read;
 }
 
-QVariantList FirebirdSession::orderedValues(const QStringList &names,
-                                            const QVariantList &positional,
-                                            const QVariantMap &named)
+void FirebirdSession::startWriting()
 {
-    if (names.isEmpty())
-        return positional;
-    QVariantList values;
-    for (const QString &name : names) {
-        QVariant value;
-        for (auto it = named.cbegin(); it != named.cend(); ++it)
-            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-                value = it.value();
-        values << value;
-    }
-    return values;
+    m_changedLast = true;
+    m_began = true;
+    if (!m_write)
+        m_write = startTransaction(m_attachment, kAutoCommitTpb, short(sizeof kAutoCommitTpb));
 }
 
 void FirebirdSession::executeIn(Statement &s, unsigned transaction, const QVariantList &values,
@@ -659,15 +736,14 @@ void FirebirdSession::executeIn(Statement &s, unsigned transaction, const QVaria
 void FirebirdSession::execute(Statement &s, const QVariantList &values, bool writing, RowSet *rows)
 {
     if (!writing && !s.monitoring)
-        return executeIn(s, m_read, values, rows);
+        return executeIn(s, readingTransaction(), values, rows);
     if (!writing) // the server fixes what MON$ shows for the life of a transaction
         return executeAlone(s, values, rows, kReadTpb, short(sizeof kReadTpb));
     if (s.type == isc_info_sql_stmt_select_for_upd) // so that its row lock goes at once
         return executeAlone(s, values, rows, kWriteTpb, short(sizeof kWriteTpb));
     // Committed as the statement ends (a failed one is undone on its own); the transaction
     // is kept for the next change until EndWriting.
-    if (!m_write)
-        m_write = startTransaction(m_attachment, kAutoCommitTpb, short(sizeof kAutoCommitTpb));
+    startWriting();
     executeIn(s, m_write, values, rows);
 }
 
@@ -676,27 +752,58 @@ bool FirebirdSession::runChangeUnprepared(const QString &sql, const QVariantList
 {
     if (m_statements.contains(sql) || m_ranUnprepared.contains(sql) || !isChangeText(sql))
         return false;
-    QStringList names;
-    int placeholders = 0;
-    const QByteArray text = positionalSql(sql, &names, &placeholders).toUtf8();
-    const QVariantList values = orderedValues(names, positional, named);
-    if (values.size() != placeholders)
-        return false; // the prepared form fills missing values with NULL, as before
-    Area in(int(values.size()));
-    in.da()->sqld = short(values.size());
-    in.allocate();
-    for (int i = 0; i < values.size(); ++i)
-        if (!setOwnType(in, i, values[i]))
-            return false;
-    if (!m_write)
-        m_write = startTransaction(m_attachment, kAutoCommitTpb, short(sizeof kAutoCommitTpb));
+    QByteArray text;
+    Area in;
+    if (!ownTypedInputs(sql, positional, named, &text, &in))
+        return false;
+    startWriting();
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = m_attachment;
     isc_tr_handle tr = m_write;
     m_ranUnprepared.insert(sql);
     isc_dsql_exec_immed2(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6,
-                         values.isEmpty() ? nullptr : in.da(), nullptr);
+                         in.count() ? in.da() : nullptr, nullptr);
     check(status);
+    return true;
+}
+
+bool FirebirdSession::runOneRowUnprepared(const QString &sql, const QVariantList &positional,
+                                          const QVariantMap &named,
+                                          const QList<ParamDef> &columns, RowSet *rows)
+{
+    if (columns.isEmpty() || m_statements.contains(sql) || m_ranUnprepared.contains(sql))
+        return false;
+    QByteArray text;
+    Area in;
+    if (!ownTypedInputs(sql, positional, named, &text, &in))
+        return false;
+    Area out;
+    out.describe(columns);
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = m_attachment;
+    isc_tr_handle tr = readingTransaction();
+    m_ranUnprepared.insert(sql);
+    isc_dsql_exec_immed2(status, &db, &tr, 0, text.constData(), SQL_DIALECT_V6,
+                         in.count() ? in.da() : nullptr, out.da());
+    const ISC_STATUS failure = status[0] == 1 ? status[1] : 0;
+    // More than one row, a read that writes, or columns the server cannot give as typed:
+    // the prepared form answers as before.
+    if (failure == isc_sing_select_err || failure == isc_read_only_trans ||
+        failure == isc_arith_except || failure == isc_convert_error)
+        return false;
+    QList<QVariantList> fetched;
+    if (failure != isc_stream_eof) { // the server's word for no row
+        check(status);
+        QVariantList row;
+        for (int i = 0; i < out.count(); ++i)
+            row << valueOf(out.da()->sqlvar[i], db, tr);
+        fetched << row;
+    }
+    QStringList names;
+    for (const ParamDef &c : columns)
+        names << c.name;
+    rows->setColumns(names);
+    rows->setRows(std::move(fetched));
     return true;
 }
 
@@ -717,10 +824,14 @@ void FirebirdSession::executeAlone(Statement &s, const QVariantList &values, Row
 }
 
 bool FirebirdSession::run(const QString &sql, const QVariantList &positional,
-                          const QVariantMap &named, RowSet *rows, QSqlError *error)
+                          const QVariantMap &named, RowSet *rows, QSqlError *error,
+                          const QList<ParamDef> &oneRowColumns)
 {
+    m_changedLast = false;
     try {
         if (!rows && runChangeUnprepared(sql, positional, named))
+            return true;
+        if (rows && runOneRowUnprepared(sql, positional, named, oneRowColumns, rows))
             return true;
         Statement &s = prepared(sql);
         const QVariantList values = orderedValues(s.names, positional, named);

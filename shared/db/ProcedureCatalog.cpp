@@ -29,6 +29,15 @@ ParamDef blob(const char *name)
     return {name, ParamType::Blob};
 }
 
+// A read of one row at most, with its columns typed.
+ProcedureDef oneRow(const char *name, QList<ParamDef> inputs, QList<ParamDef> columns)
+{
+    QStringList names;
+    for (const ParamDef &c : columns)
+        names << c.name;
+    return {name, CallMode::Rows, std::move(inputs), names, std::move(columns)};
+}
+
 enum Programs
 {
     Desk,
@@ -67,11 +76,10 @@ QList<Entry> entries(ProgramKind program)
                          << "MEMBER_UID";
 
     return {
-        {{"MEMBER_SEL_GUID",
-          rows,
-          {text("MGUID", 100)},
-          {"ID", "COMP_NAME", "C_KIND", "APPROVED", "MEMBER_UID", "USER_ID", "U_APPROVED", "U_KIND",
-           "USER_UID"}},
+        {oneRow("MEMBER_SEL_GUID", {text("MGUID", 100)},
+                {i32("ID"), text("COMP_NAME", 100), i32("C_KIND"), i32("APPROVED"),
+                 i64("MEMBER_UID"), i32("USER_ID"), i32("U_APPROVED"), i32("U_KIND"),
+                 i64("USER_UID")}),
          Both},
         {{"UPDATE_FILE_SEL_VERSION",
           rows,

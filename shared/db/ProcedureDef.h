@@ -36,4 +36,7 @@ struct ProcedureDef
     CallMode mode;
     QList<ParamDef> inputs;
     QStringList rowColumns;
+    // The same columns with their types, for a procedure that returns one row at most: its
+    // first read then travels in one round trip. Empty where the types are not declared.
+    QList<ParamDef> oneRowColumns;
 };

@@ -328,7 +328,8 @@ void TUniConnection::fail(const QSqlError &error, bool timedOut)
     throw OrvixError(message);
 }
 
-RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows)
+RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows,
+                           const QList<ParamDef> &oneRowColumns)
 {
     QSqlDatabase d = db();
     if (m_lost || !d.isOpen())
@@ -342,9 +343,10 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
         if (!m_session)
             m_session = std::make_unique<FirebirdSession>(
                 FirebirdClient::AttachmentHandle(d.driver()->handle()));
-        m_session->run(sql, binds.positional, binds.named, readRows ? &result : nullptr, &error);
+        m_session->run(sql, binds.positional, binds.named, readRows ? &result : nullptr, &error,
+                       oneRowColumns);
     });
-    if (m_session && m_session->Writing())
+    if (m_session && m_session->ChangedLast())
         m_endWriting.start(); // a moment after the last change
     trace(QStringLiteral("statement"), took, [&sql] { return sql.simplified().left(70); });
     if (error.isValid())
@@ -375,6 +377,12 @@ RowSet TUniConnection::select(const QString &sql, const QVariantList &binds)
 RowSet TUniConnection::select(const QString &sql, const QVariantMap &namedBinds)
 {
     return run(sql, {{}, namedBinds}, true);
+}
+
+RowSet TUniConnection::selectOneRow(const QString &sql, const QVariantList &binds,
+                                   const QList<ParamDef> &columns)
+{
+    return run(sql, {binds, {}}, true, columns);
 }
 
 void TUniConnection::exec(const QString &sql, const QVariantList &binds)

@@ -15,6 +15,7 @@
 // pause between tries, every event subscription is started again, and reconnected() is
 // emitted so that listeners can re-read what they may have missed.
 #include "db/ConnectionSettings.h"
+#include "db/ProcedureDef.h"
 #include "db/RowSet.h"
 #include "db/TConnectionOpener.h"
 #include "db/TStatementWatchdog.h"
@@ -55,6 +56,10 @@ public:
     // One statement with positional (?) or named (:NAME) binds, in its own transaction.
     RowSet select(const QString &sql, const QVariantList &binds = {});
     RowSet select(const QString &sql, const QVariantMap &namedBinds);
+    // A read of one row at most whose columns' types are given: its first run is one round
+    // trip (more rows than one are read as select() reads them).
+    RowSet selectOneRow(const QString &sql, const QVariantList &binds,
+                        const QList<ParamDef> &columns);
     void exec(const QString &sql, const QVariantList &binds = {});
     void exec(const QString &sql, const QVariantMap &namedBinds);
 
@@ -90,7 +95,8 @@ private:
         QVariantList positional;
         QVariantMap named;
     };
-    RowSet run(const QString &sql, const Binds &binds, bool readRows);
+    RowSet run(const QString &sql, const Binds &binds, bool readRows,
+               const QList<ParamDef> &oneRowColumns = {});
     QSqlDatabase db() const;
     void openNew();
     void closeCurrent();
