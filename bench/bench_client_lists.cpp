@@ -11,6 +11,7 @@
 #include "UfmClientMain.h"
 #include "media/OrvixApplication.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,11 +64,13 @@ void adminExec(const QString &sql, const QVariantList &binds = {})
         qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
-// Reports once both grids have painted their rows.
+// Notes the moment both grids have painted their rows (what staff see), then reports it
+// from the event loop.
 class ShownWatch : public QObject
 {
 public:
-    ShownWatch(TfmClientMain *main, std::function<void()> done) : m_done(std::move(done))
+    ShownWatch(TfmClientMain *main, std::function<void()> painted, std::function<void()> done)
+        : m_painted(std::move(painted)), m_done(std::move(done))
     {
         for (TWaitingListGrid *grid : {main->gridList, main->gridList2})
             grid->viewport()->installEventFilter(this);
@@ -77,12 +80,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && m_seen.insert(watched).second && --m_pending == 0)
+        if (event->type() == QEvent::Paint && m_seen.insert(watched).second && --m_pending == 0) {
+            m_painted();
             QTimer::singleShot(0, this, m_done);
+        }
         return false;
     }
 
 private:
+    std::function<void()> m_painted;
     std::function<void()> m_done;
     std::set<QObject *> m_seen;
     int m_pending = 0;
@@ -101,14 +107,22 @@ int startChild(int argc, char **argv, const QElapsedTimer &sinceMain)
         std::fprintf(stderr, "%s\n", qPrintable(ErrorDisplay::MessageOf(e)));
         return 1;
     }
-    ShownWatch watch(&fmClientMain, [&] {
-        if (!fmClientMain.QueryReserve1 || !fmClientMain.QueryReserve1->Active() ||
-            !fmClientMain.QueryReserve2->Active())
-            qFatal("lists not open");
-        std::printf("SHOWN %.1f\n", sinceMain.nsecsElapsed() / 1e6);
-        std::fflush(stdout);
-        app.quit();
-    });
+    double shownMs = 0;
+    qint64 shownAt = 0;
+    ShownWatch watch(
+        &fmClientMain,
+        [&] {
+            shownMs = sinceMain.nsecsElapsed() / 1e6;
+            shownAt = QDateTime::currentMSecsSinceEpoch();
+        },
+        [&] {
+            if (!fmClientMain.QueryReserve1 || !fmClientMain.QueryReserve1->Active() ||
+                !fmClientMain.QueryReserve2->Active())
+                qFatal("lists not open");
+            std::printf("SHOWN %.1f %lld\n", shownMs, static_cast<long long>(shownAt));
+            std::fflush(stdout);
+            app.quit();
+        });
     fmClientMain.show();
     return app.exec();
 }
@@ -120,17 +134,16 @@ int benchStart(const QString &self, int rounds, const BenchLink &link)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.setProcessEnvironment(link.route(QProcessEnvironment::systemEnvironment()));
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
         child.start(self, {QString::fromLatin1(kChildArg)});
         QByteArray line;
         while (!line.startsWith("SHOWN") && child.waitForReadyRead(20000))
             line = child.readLine();
-        const double ms = timer.nsecsElapsed() / 1e6;
         if (!line.startsWith("SHOWN"))
             qFatal("the child did not show its lists");
-        total.push_back(ms);
-        inProcess.push_back(line.mid(6).trimmed().toDouble());
+        const QList<QByteArray> shown = line.mid(6).trimmed().split(' ');
+        inProcess.push_back(shown.value(0).toDouble());
+        total.push_back(double(shown.value(1).toLongLong() - startedAt));
         child.waitForFinished(20000);
     }
     const BenchStats t = BenchStats::of(total);

@@ -12,7 +12,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -177,6 +179,32 @@ private slots:
         QVERIFY(next != passed.cend());
         constexpr qsizetype kCancelEvents = 12; // operation, attachment, request
         QVERIFY2(next->size != kCancelEvents, "the handler's read waited for the request's end");
+    }
+
+    // What an answer's handlers change is painted before the server is asked again (a
+    // round trip the window would wait for): Qt posts its repaint requests at low priority,
+    // and a handler's such request is delivered while the connection is not yet listening.
+    void handlersRepaintBeforeTheRequestIsAskedAgain()
+    {
+        m_connection->subscribe(name(2));
+        settle();
+        QObject window;
+        std::optional<bool> hearingAtRepaint;
+        struct Repaint : QObject
+        {
+            std::function<void()> onRepaint;
+            bool event(QEvent *) override { return onRepaint(), true; }
+        } repaint;
+        repaint.onRepaint = [&] { hearingAtRepaint = m_connection->Hearing(); };
+        connect(m_connection.get(), &TUniConnection::eventReceived, &window, [&] {
+            QCoreApplication::postEvent(&repaint, new QEvent(QEvent::UpdateRequest),
+                                        Qt::LowEventPriority);
+        });
+        post({name(2)});
+        QTRY_VERIFY(hearingAtRepaint.has_value());
+        QVERIFY(!*hearingAtRepaint);
+        QTRY_VERIFY(m_connection->Hearing());
+        QCOMPARE(heard(), QStringList{name(2)});
     }
 
     // An answer held for its handlers does not hold up closing the connection (its end

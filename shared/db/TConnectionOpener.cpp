@@ -2,6 +2,7 @@
 
 #include "db/FirebirdClient.h"
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -61,6 +62,7 @@ void TConnectionOpener::run(const ConnectionSettings &settings)
     m_opened = handed;
     m_error = handed ? QString() : failure;
     m_finished = true;
+    m_done.wakeAll();
     // The link answers again although the asking side gave up on this open: tell it.
     if (m_abandoned && failure.isNull() && m_receiver)
         QMetaObject::invokeMethod(m_receiver, m_answered, Qt::QueuedConnection);
@@ -69,6 +71,14 @@ void TConnectionOpener::run(const ConnectionSettings &settings)
 bool TConnectionOpener::finished() const
 {
     QMutexLocker lock(&m_mutex);
+    return m_finished;
+}
+
+bool TConnectionOpener::waitFinished(int ms) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_finished)
+        m_done.wait(&m_mutex, QDeadlineTimer(ms));
     return m_finished;
 }
 

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ public:
     QString name() const { return m_name; }
     // The worker has returned: opened() or error() tell how.
     bool finished() const;
+    // finished(), waiting for it up to ms.
+    bool waitFinished(int ms) const;
     bool opened() const;
     QString error() const;
 
@@ -50,6 +53,7 @@ private:
     QString m_name;
     QThread *m_target = nullptr;
     mutable QMutex m_mutex;
+    mutable QWaitCondition m_done;
     QObject *m_receiver = nullptr;
     std::function<void()> m_answered;
     bool m_abandoned = false;

@@ -7,6 +7,7 @@
 #include "db/TConnectionOpener.h"
 #include "platform/ServerSockets.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QThread>
 
@@ -38,6 +39,7 @@ constexpr int kSocketWatchMs = 500;
 // The write transaction ends this long after the last change: a burst of changes shares
 // it, and the server's garbage collection waits no longer than that.
 constexpr int kEndWritingMs = 1000;
+const QEvent::Type kListenAgainEvent = QEvent::Type(QEvent::registerEventType());
 
 // Each statement's time and text (never its values) to the log, for finding out what an
 // operation sends over a slow link.
@@ -128,13 +130,12 @@ void TUniConnection::Connect()
         openNew(); // the embedded engine has no link to wait on
     } else {
         startOpen();
-        while (!m_opener->finished()) {
+        while (!m_opener->waitFinished(10)) {
             if (giveUpOpen())
                 throw OrvixError(QStringLiteral("데이터베이스 서버(%1)가 %2초 안에 응답하지 "
                                                 "않습니다.")
                                      .arg(m_settings.describe())
                                      .arg(m_settings.timeoutSec));
-            QThread::msleep(10);
         }
         const auto opener = std::exchange(m_opener, {});
         if (!opener->opened())
@@ -246,7 +247,12 @@ void TUniConnection::attachEvents()
         m_sinceTraffic.restart(); // the link is alive
         emit eventReceived(name);
     });
-    connect(m_events.get(), &FirebirdEvents::Answered, this, &TUniConnection::listenAgain);
+    // Asked again once what the answer's handlers changed is painted (a round trip that the
+    // window would otherwise wait for): posted below the windows' repaint requests. Nothing
+    // is lost meanwhile, the request carries the counts seen.
+    connect(m_events.get(), &FirebirdEvents::Answered, this, [this] {
+        QCoreApplication::postEvent(this, new QEvent(kListenAgainEvent), Qt::LowEventPriority - 1);
+    });
     listen();
 }
 
@@ -273,6 +279,14 @@ void TUniConnection::listen()
     if (!ok)
         fail(error, false);
     watchNewSockets(before); // the first request opens the event socket
+}
+
+bool TUniConnection::event(QEvent *event)
+{
+    if (event->type() != kListenAgainEvent)
+        return QObject::event(event);
+    listenAgain();
+    return true;
 }
 
 void TUniConnection::listenAgain()

@@ -89,6 +89,9 @@ signals:
     void connectionLost();
     void reconnected();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     struct Binds
     {
