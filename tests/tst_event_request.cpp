@@ -193,7 +193,11 @@ private slots:
         struct Repaint : QObject
         {
             std::function<void()> onRepaint;
-            bool event(QEvent *) override { return onRepaint(), true; }
+            bool event(QEvent *) override
+            {
+                onRepaint();
+                return true;
+            }
         } repaint;
         repaint.onRepaint = [&] { hearingAtRepaint = m_connection->Hearing(); };
         connect(m_connection.get(), &TUniConnection::eventReceived, &window, [&] {

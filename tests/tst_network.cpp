@@ -40,6 +40,7 @@ private slots:
 
     void delayedLinkStillAnswers();
     void changesFirstRunIsOneRoundTrip();
+    void startsReadsAndLogInShareOneTransaction();
     void oneRowReadsFirstRunIsOneRoundTrip_data();
     void oneRowReadsFirstRunIsOneRoundTrip();
     void lostLinkFailsWithinTheDeadline_data();
@@ -121,6 +122,26 @@ void TestNetwork::changesFirstRunIsOneRoundTrip()
     QCOMPARE(roundTripsOfChange(change), 1);
     QCOMPARE(roundTripsOfChange(change), 2);
     QCOMPARE(roundTripsOfChange(change), 1);
+}
+
+// A program's start reads and then records itself: the session's first statement opens the
+// changes' transaction and the change after the reads starts none of its own. Once that
+// transaction has ended, reads run in their own, started by the first of them.
+void TestNetwork::startsReadsAndLogInShareOneTransaction()
+{
+    const QString read = QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    const QList<ParamDef> column = {{"CURRENT_TRANSACTION", ParamType::Int64}};
+    QCOMPARE(roundTripsOf([&] { m_connection->selectOneRow(read, {}, column); }), 2);
+    QCOMPARE(roundTripsOf([&] {
+                 m_connection->exec(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"),
+                                    {-1});
+             }),
+             1);
+    const qlonglong first = m_connection->select(read).rows()[0][0].toLongLong();
+    // The changes' transaction ends a moment after the last change; reads do not keep it.
+    QTest::qWait(1500);
+    QCOMPARE(roundTripsOf([&] { m_connection->select(read); }), 2); // the start, the read
+    QVERIFY(m_connection->select(read).rows()[0][0].toLongLong() != first);
 }
 
 void TestNetwork::oneRowReadsFirstRunIsOneRoundTrip_data()
