@@ -36,7 +36,7 @@ public:
     QString name() const { return m_name; }
     // The worker has returned: opened() or error() tell how.
     bool finished() const;
-    // finished(), waiting for it up to ms.
+    // finished(), waiting for it up to ms (-1: until it is).
     bool waitFinished(int ms) const;
     bool opened() const;
     QString error() const;

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QSqlDriver>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -517,8 +516,7 @@ void TUniConnection::dropOpener()
         return;
     m_opener->forgetReceiver();
     if (!m_opener->abandon()) {
-        while (!m_opener->finished())
-            QThread::yieldCurrentThread(); // only its thread's handle is still to go
+        m_opener->waitFinished(-1); // only its thread's handle is still to go
         if (m_opener->opened()) {
             m_name = m_opener->name();
             closeCurrent();
