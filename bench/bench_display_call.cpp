@@ -143,11 +143,44 @@ void listenServerWide(TfmOrvixPlayer &display)
     }
 }
 
+// One call's steps, in ms from the commit's start.
+struct CallSteps
+{
+    double committed; // the commit's own round trip
+    double event;     // the call's event handed to the display's window thread
+    double readBack;  // the pending call read back
+    double painted;   // the banner painted
+};
+
 struct CallFigures
 {
     BenchStats banner;
     BenchStats readBack;
+    BenchStats committed;
+    BenchStats event;
+
+    static CallFigures of(std::vector<CallSteps> calls)
+    {
+        auto column = [&](double CallSteps::*step) {
+            std::vector<double> values;
+            for (const CallSteps &call : calls)
+                values.push_back(call.*step);
+            return BenchStats::of(values);
+        };
+        return {column(&CallSteps::painted), column(&CallSteps::readBack),
+                column(&CallSteps::committed), column(&CallSteps::event)};
+    }
 };
+
+// The slowest calls' steps, so that a p99 can be traced to its part.
+void printSlowest(std::vector<CallSteps> calls, int count)
+{
+    std::sort(calls.begin(), calls.end(),
+              [](const CallSteps &a, const CallSteps &b) { return a.painted > b.painted; });
+    for (int i = 0; i < count && i < int(calls.size()); ++i)
+        std::printf("  slow call: committed %.2f, event %.2f, read back %.2f, painted %.2f ms\n",
+                    calls[i].committed, calls[i].event, calls[i].readBack, calls[i].painted);
+}
 
 CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
 {
@@ -155,6 +188,15 @@ CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
     TDataModule1 module(ProgramKind::DeskClient, link.route(ConnectionSettings::load()));
     if (gMemberId == 0)
         qFatal("this PC's identity is not stored");
+    QElapsedTimer clock;
+    clock.start();
+    qint64 eventAt = 0;
+    // Made before the display's own listeners, so that it runs before their handlers.
+    QObject::connect(DataModule1->UniConnection1, &TUniConnection::eventReceived,
+                     [&](const QString &name) {
+                         if (name.startsWith(QLatin1String("RESERVE_CALL_AI0")))
+                             eventAt = clock.nsecsElapsed();
+                     });
     uint32_t tick = 0;
     TfmOrvixPlayer display;
     display.SetTickSource([&tick] { return tick; });
@@ -168,8 +210,6 @@ CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
         settle.exec();
     }
 
-    QElapsedTimer clock;
-    clock.start();
     QEventLoop loop;
     BannerWatch watch;
     watch.clock = &clock;
@@ -181,8 +221,7 @@ CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, [&] { loop.exit(1); });
-    std::vector<double> samples;
-    std::vector<double> fetched; // to the pending call read back
+    std::vector<CallSteps> calls;
     qint64 fetchedAt = 0;
     QObject::connect(DataModule1->RESERVE_CALL_SEL, &TDataSet::refreshed,
                      [&] { fetchedAt = clock.nsecsElapsed(); });
@@ -200,13 +239,15 @@ CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
         const qint64 committedAt = clock.nsecsElapsed();
         if (!desk.commit())
             qFatal("commit: %s", qPrintable(desk.lastError().text()));
+        const qint64 commitReturnedAt = clock.nsecsElapsed();
         timeout.start(30000);
         if (watch.paintedAt < 0 && loop.exec() != 0)
             qFatal("no banner within 30 s");
         timeout.stop();
         if (i >= 0) {
-            samples.push_back((watch.paintedAt - committedAt) / 1e6);
-            fetched.push_back((fetchedAt - committedAt) / 1e6);
+            const auto since = [&](qint64 at) { return (at - committedAt) / 1e6; };
+            calls.push_back({since(commitReturnedAt), since(eventAt), since(fetchedAt),
+                             since(watch.paintedAt)});
         }
         tick += 7000; // the banner's time is up: hide it for the next round
         display.PatientCall->TimerCallerTimer();
@@ -214,7 +255,15 @@ CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
         QTimer::singleShot(pauseMs, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return {BenchStats::of(samples), BenchStats::of(fetched)};
+    printSlowest(calls, 3);
+    return CallFigures::of(calls);
+}
+
+void printSteps(const CallFigures &f)
+{
+    std::printf("  of which: commit returned median %.2f ms, p99 %.2f ms; event on the window "
+                "thread median %.2f ms, p99 %.2f ms\n",
+                f.committed.median, f.committed.p99, f.event.median, f.event.p99);
 }
 
 int benchCall(int rounds, int listeners, int pauseMs)
@@ -232,6 +281,7 @@ int benchCall(int rounds, int listeners, int pauseMs)
                 "median %.2f ms, p99 %.2f ms (call read back: median %.2f ms, p99 %.2f ms)\n",
                 listeners, rounds, f.banner.median, f.banner.p99, f.readBack.median,
                 f.readBack.p99);
+    printSteps(f);
     return 0;
 }
 
@@ -346,6 +396,7 @@ int benchClinics(int clinics, bool clinicNames, int rounds, int pauseMs)
         cpu / clinics / (seconds / 3600.0), attachments, setUpSeconds, childSeconds,
         total.changes / childSeconds, total.calls / childSeconds, total.events / childSeconds,
         total.reads / childSeconds, total.errors);
+    printSteps(f);
     return 0;
 }
 
