@@ -224,7 +224,8 @@ CREATE TABLE RESERVE_CALL (
     CONSTRAINT PK_RESERVE_CALL PRIMARY KEY (ID),
     CONSTRAINT FK_RESERVE_CALL_MEMBER FOREIGN KEY (MEMBER_ID) REFERENCES MEMBER (ID) ON DELETE CASCADE
 );
-CREATE INDEX IX_RESERVE_CALL_MEMBER ON RESERVE_CALL (MEMBER_ID);
+-- The foreign key's own index serves the clinic's reads; a second one on MEMBER_ID would
+-- only add a page to write at every call's commit and clearing.
 
 -- Reservations made outside the desk (online); no program reads them yet.
 CREATE SEQUENCE RESERVE_PATIENT_SEQ;
