@@ -797,6 +797,31 @@ private slots:
         QVERIFY(!pcRows("SELECT * FROM RESERVE_CALL_SEL(?)", {kOtherMember}).isEmpty());
     }
 
+    // Every index is written at each change of its table's rows: one on the same columns as
+    // another (a foreign key brings its own) costs a page write per commit and reads nothing.
+    void noTableIndexesTheSameColumnsTwice()
+    {
+        REQUIRE_TEST_DATABASE();
+        QMap<QString, QStringList> columns; // index -> its columns, in order
+        QMap<QString, QString> table;       // index -> its table and direction
+        for (const QVariantList &row : TestDatabase::rows(
+                 "SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME) || "
+                 "IIF(I.RDB$INDEX_TYPE = 1, ' DESC', ''), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S "
+                 "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
+                 "ORDER BY 1, S.RDB$FIELD_POSITION")) {
+            columns[row[0].toString()] << row[2].toString();
+            table[row[0].toString()] = row[1].toString();
+        }
+        QVERIFY(columns.contains("FK_RESERVE_CALL_MEMBER")); // the query sees the schema
+        QMap<QString, QString> seen; // table and columns -> the first index on them
+        for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+            const QString key = table[it.key()] + '(' + it.value().join(',') + ')';
+            QVERIFY2(!seen.contains(key), qPrintable(QStringLiteral("%1 and %2 both index %3")
+                                                         .arg(seen[key], it.key(), key)));
+            seen[key] = it.key();
+        }
+    }
+
     void contentsByGroupInIdxOrder()
     {
         if (!clinicPcConfigured())
