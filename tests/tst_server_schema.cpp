@@ -806,8 +806,8 @@ private slots:
         QMap<QString, QString> table;       // index -> its table and direction
         for (const QVariantList &row : TestDatabase::rows(
                  "SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME) || "
-                 "IIF(I.RDB$INDEX_TYPE = 1, ' DESC', ''), TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S "
-                 "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
+                 "IIF(I.RDB$INDEX_TYPE = 1, ' DESC', ''), TRIM(S.RDB$FIELD_NAME) "
+                 "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
                  "ORDER BY 1, S.RDB$FIELD_POSITION")) {
             columns[row[0].toString()] << row[2].toString();
             table[row[0].toString()] = row[1].toString();
