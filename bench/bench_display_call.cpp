@@ -159,7 +159,7 @@ struct CallFigures
     BenchStats committed;
     BenchStats event;
 
-    static CallFigures of(std::vector<CallSteps> calls)
+    static CallFigures of(const std::vector<CallSteps> &calls)
     {
         auto column = [&](double CallSteps::*step) {
             std::vector<double> values;
