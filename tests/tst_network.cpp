@@ -298,8 +298,14 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     QSignalSpy lost(m_connection.get(), &TUniConnection::connectionLost);
     QSignalSpy back(m_connection.get(), &TUniConnection::reconnected);
 
-    TestDatabase::admin(); // opened now, so that the count below holds only the program's
-    const qsizetype connections = QSqlDatabase::connectionNames().size();
+    TestDatabase::admin(); // opened now, so that only the program's names are new below
+    // An open that an earlier test gave up on may still end meanwhile: count only new names.
+    const QStringList before = QSqlDatabase::connectionNames();
+    const auto added = [&before] {
+        QStringList names = QSqlDatabase::connectionNames();
+        names.removeIf([&before](const QString &name) { return before.contains(name); });
+        return names;
+    };
     m_relay->cut();
     QVERIFY_THROWS_EXCEPTION(OrvixError, m_connection->Ping());
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
@@ -327,8 +333,9 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     QTRY_VERIFY(m_connection->Hearing()); // subscribed again
     postEvent();
     QTRY_VERIFY_WITH_TIMEOUT(events.size() >= 1, 5000);
-    // The open given up on was closed and removed by its own thread.
-    QTRY_COMPARE_WITH_TIMEOUT(QSqlDatabase::connectionNames().size(), connections, 2000);
+    // The open given up on was closed and removed by its own thread: the session in use is
+    // the only one new.
+    QTRY_COMPARE_WITH_TIMEOUT(added().size(), 1, 2000);
     QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
              qPrintable(QString::number(meter.longest())));
 }
