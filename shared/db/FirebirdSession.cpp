@@ -799,10 +799,7 @@ bool FirebirdSession::runOneRowUnprepared(const QString &sql, const QVariantList
             row << valueOf(out.da()->sqlvar[i], db, tr);
         fetched << row;
     }
-    QStringList names;
-    for (const ParamDef &c : columns)
-        names << c.name;
-    rows->setColumns(names);
+    rows->setColumns(namesOf(columns));
     rows->setRows(std::move(fetched));
     return true;
 }

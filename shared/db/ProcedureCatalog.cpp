@@ -32,9 +32,7 @@ ParamDef blob(const char *name)
 // A read of one row at most, with its columns typed.
 ProcedureDef oneRow(const char *name, QList<ParamDef> inputs, QList<ParamDef> columns)
 {
-    QStringList names;
-    for (const ParamDef &c : columns)
-        names << c.name;
+    const QStringList names = namesOf(columns);
     return {name, CallMode::Rows, std::move(inputs), names, std::move(columns)};
 }
 

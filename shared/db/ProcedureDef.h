@@ -24,6 +24,15 @@ struct ParamDef
     int length = 0; // characters, for text
 };
 
+// The names, in their order.
+inline QStringList namesOf(const QList<ParamDef> &params)
+{
+    QStringList names;
+    for (const ParamDef &p : params)
+        names << p.name;
+    return names;
+}
+
 enum class CallMode
 {
     Rows,
