@@ -390,9 +390,8 @@ int benchClinics(int clinics, bool clinicNames, int rounds, int pauseMs)
         "  load over %.0f s: %.2f changes/s, %.2f calls/s, %.1f display events/s, %.1f "
         "display reads/s, %ld errors\n",
         clinics, clinicNames ? "their clinic's" : "server-wide",
-        oneConnectionPerClinic() ? "one connection each" : "desk and display apart",
-        rounds, f.banner.median,
-        f.banner.p99, f.readBack.median, f.readBack.p99, cpu, seconds,
+        oneConnectionPerClinic() ? "one connection each" : "desk and display apart", rounds,
+        f.banner.median, f.banner.p99, f.readBack.median, f.readBack.p99, cpu, seconds,
         cpu / clinics / (seconds / 3600.0), attachments, setUpSeconds, childSeconds,
         total.changes / childSeconds, total.calls / childSeconds, total.events / childSeconds,
         total.reads / childSeconds, total.errors);
@@ -408,8 +407,8 @@ int clinicsChild(int first, int count, bool clinicNames)
     std::mt19937 random(first);
     try {
         for (int i = 0; i < count; ++i) {
-            clinics.push_back(
-                std::make_unique<SimulatedClinic>(first + i, clinicNames, oneConnectionPerClinic()));
+            clinics.push_back(std::make_unique<SimulatedClinic>(first + i, clinicNames,
+                                                                oneConnectionPerClinic()));
             clinics.back()->Connect();
         }
     } catch (const std::exception &e) {

@@ -133,8 +133,7 @@ void TestNetwork::startsReadsAndLogInShareOneTransaction()
     const QList<ParamDef> column = {{"CURRENT_TRANSACTION", ParamType::Int64}};
     QCOMPARE(roundTripsOf([&] { m_connection->selectOneRow(read, {}, column); }), 2);
     QCOMPARE(roundTripsOf([&] {
-                 m_connection->exec(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"),
-                                    {-1});
+                 m_connection->exec(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"), {-1});
              }),
              1);
     const qlonglong first = m_connection->select(read).rows()[0][0].toLongLong();
@@ -164,11 +163,12 @@ void TestNetwork::oneRowReadsFirstRunIsOneRoundTrip()
     QFETCH(QString, from);
     QFETCH(int, rows);
     QFETCH(int, firstRunTrips);
-    const QString sql = QStringLiteral(
-        "SELECT CAST(? AS INTEGER) AS ID, CAST('진료실 ' || CAST(? AS VARCHAR(5)) AS VARCHAR(30)) AS ROOM_NAME, "
-        "CAST(9000000000 AS BIGINT) AS USER_UID, CAST(NULL AS INTEGER) AS U_KIND, "
-        "CAST('2026-12-14 09:30:00' AS TIMESTAMP) AS LAST_LOGIN FROM %1")
-                            .arg(from);
+    const QString sql =
+        QStringLiteral("SELECT CAST(? AS INTEGER) AS ID, CAST('진료실 ' || CAST(? AS VARCHAR(5)) "
+                       "AS VARCHAR(30)) AS ROOM_NAME, "
+                       "CAST(9000000000 AS BIGINT) AS USER_UID, CAST(NULL AS INTEGER) AS U_KIND, "
+                       "CAST('2026-12-14 09:30:00' AS TIMESTAMP) AS LAST_LOGIN FROM %1")
+            .arg(from);
     const QList<ParamDef> columns = {{"ID", ParamType::Int32},
                                      {"ROOM_NAME", ParamType::Text, 30},
                                      {"USER_UID", ParamType::Int64},

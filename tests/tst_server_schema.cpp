@@ -804,11 +804,12 @@ private slots:
         REQUIRE_TEST_DATABASE();
         QMap<QString, QStringList> columns; // index -> its columns, in order
         QMap<QString, QString> table;       // index -> its table and direction
-        for (const QVariantList &row : TestDatabase::rows(
-                 "SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME) || "
-                 "IIF(I.RDB$INDEX_TYPE = 1, ' DESC', ''), TRIM(S.RDB$FIELD_NAME) "
-                 "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
-                 "ORDER BY 1, S.RDB$FIELD_POSITION")) {
+        for (const QVariantList &row :
+             TestDatabase::rows("SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME) || "
+                                "IIF(I.RDB$INDEX_TYPE = 1, ' DESC', ''), TRIM(S.RDB$FIELD_NAME) "
+                                "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME "
+                                "= I.RDB$INDEX_NAME WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 "
+                                "ORDER BY 1, S.RDB$FIELD_POSITION")) {
             columns[row[0].toString()] << row[2].toString();
             table[row[0].toString()] = row[1].toString();
         }
@@ -816,8 +817,9 @@ private slots:
         QMap<QString, QString> seen; // table and columns -> the first index on them
         for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
             const QString key = table[it.key()] + '(' + it.value().join(',') + ')';
-            QVERIFY2(!seen.contains(key), qPrintable(QStringLiteral("%1 and %2 both index %3")
-                                                         .arg(seen[key], it.key(), key)));
+            QVERIFY2(!seen.contains(key),
+                     qPrintable(
+                         QStringLiteral("%1 and %2 both index %3").arg(seen[key], it.key(), key)));
             seen[key] = it.key();
         }
     }

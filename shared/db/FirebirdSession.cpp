@@ -748,7 +748,7 @@ void FirebirdSession::execute(Statement &s, const QVariantList &values, bool wri
 }
 
 bool FirebirdSession::runChangeUnprepared(const QString &sql, const QVariantList &positional,
-                                         const QVariantMap &named)
+                                          const QVariantMap &named)
 {
     if (m_statements.contains(sql) || m_ranUnprepared.contains(sql) || !isChangeText(sql))
         return false;
@@ -768,8 +768,8 @@ bool FirebirdSession::runChangeUnprepared(const QString &sql, const QVariantList
 }
 
 bool FirebirdSession::runOneRowUnprepared(const QString &sql, const QVariantList &positional,
-                                          const QVariantMap &named,
-                                          const QList<ParamDef> &columns, RowSet *rows)
+                                          const QVariantMap &named, const QList<ParamDef> &columns,
+                                          RowSet *rows)
 {
     if (columns.isEmpty() || m_statements.contains(sql) || m_ranUnprepared.contains(sql))
         return false;
