@@ -1,6 +1,6 @@
 // The advert banner's rotation on the clinic's adverts in memory: each advert for its own
-// seconds in turn, the picture fetched when an advert becomes current, the reload that
-// keeps the current advert. The banner that shows the picture: tst_content_window.
+// seconds in turn, the pictures fetched with the list and kept until it is read again, the
+// reload that keeps the current advert. The banner that shows the picture: tst_content_window.
 #include "MemContentFixture.h"
 #include "content/TAdvertRotation.h"
 #include "content/TDataCursor.h"
@@ -154,51 +154,88 @@ private slots:
         TAdvertRotation rotation(m_db.ADVERTIZE_ASSIGN_MIX_SEL, m_db.ADVERTIZE_DATA_SEL_IMAGE);
         rotation.SetMemberId(kClinic);
         QSignalSpy images(&rotation, &TAdvertRotation::ImageLoaded);
-        const int fetchesBefore = m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount();
-        rotation.LoadAdverts();
+        TMemRowSource *fetches = m_db.ADVERTIZE_DATA_SEL_IMAGE;
+        const int fetchesBefore = fetches->readCount();
+        rotation.LoadAdverts(); // every picture of the list, before any turn
+        QCOMPARE(fetches->readCount() - fetchesBefore, 3);
         for (int tick = 0; tick < 5; ++tick) // two turns round, less one
             rotation.TimerAdverTimer();
-        QCOMPARE(m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount() - fetchesBefore, 3);
+        QCOMPARE(fetches->readCount() - fetchesBefore, 3);
         QList<QByteArray> shown;
         for (const QList<QVariant> &image : images)
             shown << image.first().toByteArray();
         QCOMPARE(shown, QList<QByteArray>({picture(1), picture(2), picture(3), picture(1),
                                            picture(2), picture(3)}));
 
-        // A changed picture comes with the list's event: its reload fetches again, and so
-        // does the next turn of every advert.
+        // A changed picture comes with the list's event: its reload fetches them all again,
+        // and the turns show the new ones without the server.
         m_db.SetAdvertImage(m_adverts[0], "new picture 1");
         m_db.SetAdvertImage(m_adverts[2], "new picture 3");
+        const int fetchesBeforeEvent = fetches->readCount();
         rotation.UniAlerterAdverEvent();
-        QCOMPARE(images.last().first().toByteArray(), picture(3).replace("picture", "new picture"));
+        QCOMPARE(fetches->readCount() - fetchesBeforeEvent, 3);
+        QCOMPARE(images.last().first().toByteArray(), QByteArray("new picture 3"));
         images.clear();
         rotation.TimerAdverTimer();
         rotation.TimerAdverTimer();
+        QCOMPARE(fetches->readCount() - fetchesBeforeEvent, 3);
         QCOMPARE(images.size(), 2);
         QCOMPARE(images[0].first().toByteArray(), QByteArray("new picture 1"));
         QCOMPARE(images[1].first().toByteArray(), picture(2));
 
         // So does the list read at a show.
-        const int fetchesBeforeShow = m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount();
+        const int fetchesBeforeShow = fetches->readCount();
         rotation.LoadAdverts();
-        QVERIFY(m_db.ADVERTIZE_DATA_SEL_IMAGE->readCount() > fetchesBeforeShow);
+        QCOMPARE(fetches->readCount() - fetchesBeforeShow, 3);
     }
 
-    void pictureFetchFailureIsTriedAgainNextTurn()
+    void aPictureNotFetchedWithTheListIsFetchedAtItsTurn()
     {
-        assign({5, 5});
+        assign({5, 5, 5});
         TAdvertRotation rotation(m_db.ADVERTIZE_ASSIGN_MIX_SEL, m_db.ADVERTIZE_DATA_SEL_IMAGE);
         rotation.SetMemberId(kClinic);
-        rotation.LoadAdverts(); // advert 1 fetched
         QSignalSpy images(&rotation, &TAdvertRotation::ImageLoaded);
-        m_db.SetUnreachable(true);
-        QVERIFY_THROWS_EXCEPTION(std::exception, rotation.TimerAdverTimer()); // advert 2 fails
-        rotation.TimerAdverTimer(); // advert 1 is kept: shown without the server
+        // The server is lost after the current picture: the show goes on with it.
+        TMemRowSource *fetches = m_db.ADVERTIZE_DATA_SEL_IMAGE;
+        const QMetaObject::Connection lose =
+            connect(fetches, &TDataSet::refreshed, this, [&] { fetches->setUnreachable(true); });
+        rotation.LoadAdverts();
+        disconnect(lose);
         QCOMPARE(images.size(), 1);
         QCOMPARE(images.last().first().toByteArray(), picture(1));
-        m_db.SetUnreachable(false);
+        QVERIFY(rotation.TimerAdver->isActive());
+
+        // Its turn tries the server and fails; the next turn tries again.
+        QVERIFY_THROWS_EXCEPTION(std::exception, rotation.TimerAdverTimer());
+        fetches->setUnreachable(false);
+        rotation.TimerAdverTimer(); // advert 3
+        QCOMPARE(images.last().first().toByteArray(), picture(3));
+        rotation.TimerAdverTimer();
+        QCOMPARE(images.last().first().toByteArray(), picture(1)); // kept
         rotation.TimerAdverTimer();
         QCOMPARE(images.last().first().toByteArray(), picture(2));
+    }
+
+    void aListBeyondWhatIsKeptIsFetchedTurnByTurn()
+    {
+        // Four pictures of 25 MiB: two are kept; the third's fetch drops one, and the
+        // fourth waits for its turn.
+        const QByteArray large(25 * 1024 * 1024, 'x');
+        m_db.ClearAdverts(kClinic);
+        m_adverts.clear();
+        for (int i = 0; i < 4; ++i)
+            m_adverts << m_db.AddAdvert(kClinic, 5, large + QByteArray::number(i), i + 1);
+        TAdvertRotation rotation(m_db.ADVERTIZE_ASSIGN_MIX_SEL, m_db.ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(kClinic);
+        TMemRowSource *fetches = m_db.ADVERTIZE_DATA_SEL_IMAGE;
+        const int fetchesBefore = fetches->readCount();
+        rotation.LoadAdverts();
+        QCOMPARE(fetches->readCount() - fetchesBefore, 3);
+        rotation.TimerAdverTimer(); // advert 2, kept
+        QCOMPARE(fetches->readCount() - fetchesBefore, 3);
+        rotation.TimerAdverTimer(); // advert 3, kept
+        rotation.TimerAdverTimer(); // advert 4
+        QCOMPARE(fetches->readCount() - fetchesBefore, 4);
     }
 
     void emptyListShowsNothing()

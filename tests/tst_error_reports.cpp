@@ -68,8 +68,9 @@ private slots:
         QCOMPARE(shows.last(), QString("E"));
     }
 
-    // The rotation fetches each picture it has not kept yet; the server is out for a while.
-    // A turn of a kept picture does not reach the server and tells nothing of it.
+    // The rotation fetches the pictures with the list, and at its turn one that it could
+    // not fetch then; the server is lost right after the first picture, for a while. A turn
+    // of a kept picture does not reach the server and tells nothing of it.
     void outageReportedOncePerRun()
     {
         QStringList reported;
@@ -79,18 +80,22 @@ private slots:
         TMemRowSource images({"ID", "IMAGE_DATA"});
         images.setFixedRows({{10, QByteArray("picture")}});
         TAdvertRotation rotation(&adverts, &images);
-        rotation.LoadAdverts(); // the first picture is kept
-
         const QString lost = "Unable to complete network request to host";
-        images.setFailure(lost);
+        const auto loadLosingAfterOnePicture = [&] {
+            const QMetaObject::Connection lose =
+                connect(&images, &TDataSet::refreshed, this, [&] { images.setFailure(lost); });
+            rotation.LoadAdverts();
+            disconnect(lose);
+        };
+
+        loadLosingAfterOnePicture();
         for (int tick = 0; tick < 10; ++tick)
             rotation.TimerAdverTick(); // the second fails, the first is shown as kept
         QCOMPARE(reported, QStringList{lost});
 
         images.setFailure({});
-        rotation.TimerAdverTick(); // back: the second is fetched
-        rotation.LoadAdverts();    // read again at a show: the kept pictures are dropped
-        images.setFailure(lost);
+        rotation.TimerAdverTick();   // back: the second is fetched
+        loadLosingAfterOnePicture(); // read again at a show: the kept pictures are dropped
         for (int tick = 0; tick < 4; ++tick)
             rotation.TimerAdverTick();
         QCOMPARE(reported, QStringList({lost, lost}));

@@ -33,6 +33,7 @@ void TAdvertRotation::LoadAdverts()
     m_pictures.clear();
     m_adverts->Refresh(); // opens it too: one read
     setTimerEnabled(true);
+    fetchListedPictures();
 }
 
 void TAdvertRotation::gridAdvFocusedRecordChanged()
@@ -59,6 +60,27 @@ QByteArray TAdvertRotation::picture(int32_t adverId)
     }
     m_pictures.insert(adverId, new QByteArray(data), int(data.size() / 1024) + 1);
     return data;
+}
+
+void TAdvertRotation::fetchListedPictures()
+{
+    // Beside the current one, fetched as it became current. A failure leaves the rest to
+    // their turns, which report it as any turn does.
+    const int column = m_adverts->columnIndex(QStringLiteral("ADVER_ID"));
+    try {
+        for (const QVariantList &row : m_adverts->rows()) {
+            const int32_t adverId = row.value(column).toInt();
+            if (m_pictures.contains(adverId))
+                continue;
+            const qsizetype kept = m_pictures.size();
+            picture(adverId);
+            if (m_pictures.size() <= kept)
+                break; // the store is full: the rest at their turns
+        }
+        m_failing = false; // the server answered: a failure after this is a new run
+    } catch (const std::exception &e) {
+        qWarning().noquote() << ErrorDisplay::MessageOf(e);
+    }
 }
 
 void TAdvertRotation::TimerAdverTimer()
@@ -96,6 +118,7 @@ void TAdvertRotation::UniAlerterAdverEvent()
     m_adverts->Refresh();
     if (hadRow)
         gridAdv->Locate(QStringLiteral("ID"), id);
+    fetchListedPictures();
 }
 
 void TAdvertRotation::setTimerEnabled(bool enabled)

@@ -1,12 +1,12 @@
 #pragma once
 // The advert banner's rotation: the clinic's adverts in turn, each for its own seconds,
-// its picture fetched from the server when it becomes current and handed on as the
-// picture file's bytes.
+// its picture handed on as the picture file's bytes.
 //
-// A picture is fetched once per reading of the list and then kept: the server tells every
-// change of a clinic's pictures with the list's own event, whose reload drops the kept ones,
-// so the next turn brings the new picture. The rotation then costs the server nothing, and
-// no turn holds the window for a round trip (the content player's item change among them).
+// Every picture of the list is fetched right after the list is read (at a show, or on the
+// list's own event, which the server posts at every change of a clinic's pictures) and then
+// kept until the next reading. The turns then cost the server nothing and hold the window
+// for no round trip (the content player's item change among what would wait). A picture
+// whose fetch failed is fetched at its turn.
 #include <QByteArray>
 #include <QCache>
 #include <QObject>
@@ -51,6 +51,7 @@ private:
     void setTimerInterval(int ms);
     void applyTimer();
     QByteArray picture(int32_t adverId);
+    void fetchListedPictures();
 
     TRowSource *m_adverts;
     TRowSource *m_images;
