@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -56,6 +58,31 @@ const char kTypesDdl[] =
     "CREATE PROCEDURE ADD_ROW (I INTEGER) RETURNS (N INTEGER) AS BEGIN "
     "INSERT INTO T (I) VALUES (:I); SELECT COUNT(*) FROM T INTO :N; SUSPEND; END^\n"
     "SET TERM ; ^\n";
+
+// Qt's warnings while installed, from any thread.
+class WarningsCaught
+{
+public:
+    WarningsCaught() : m_previous(qInstallMessageHandler(&WarningsCaught::handle)) {}
+    ~WarningsCaught() { qInstallMessageHandler(m_previous); }
+    QStringList texts() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_texts;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtDebugMsg || type == QtInfoMsg)
+            return;
+        std::lock_guard lock(s_mutex);
+        s_texts << text;
+    }
+    QtMessageHandler m_previous;
+    static inline std::mutex s_mutex;
+    static inline QStringList s_texts;
+};
 
 } // namespace
 
@@ -451,6 +478,56 @@ private slots:
         QCOMPARE(writer->select(writing).rows()[0][0], QVariant(qlonglong(1)));
         QTRY_COMPARE_WITH_TIMEOUT(writer->select(writing).rows()[0][0], QVariant(qlonglong(0)),
                                   5000);
+    }
+
+    // A connection on a thread without an event loop (the update's download) cannot end
+    // its changes' transaction a moment later: it ends it with the statement, and starts
+    // no timer that would never run.
+    void unwatchedConnectionEndsItsChangesAtOnce_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("change");
+        QTest::newRow("a change") << "INSERT INTO T (I) VALUES (1)" << true;
+        QTest::newRow("a read") << "SELECT COUNT(*) FROM T" << false;
+    }
+
+    void unwatchedConnectionEndsItsChangesAtOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, change);
+        const QString file = typesDatabase();
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        const WarningsCaught warnings;
+        QVariant writing;
+        QString failure;
+        std::thread worker([&] {
+            try {
+                ConnectionSettings settings;
+                settings.path = file;
+                settings.user = "SYSDBA";
+                TUniConnection connection(settings);
+                connection.ConnectUnwatched();
+                if (change)
+                    connection.exec(first);
+                else
+                    connection.select(first);
+                writing = connection
+                              .select("SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                                      "AND MON$READ_ONLY = 0")
+                              .rows()[0][0];
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        });
+        worker.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(writing, QVariant(qlonglong(0)));
+        QCOMPARE(warnings.texts(), QStringList());
+        if (change)
+            QCOMPARE(connected(file)->select("SELECT COUNT(*) FROM T").rows()[0][0],
+                     QVariant(qlonglong(1)));
     }
 
     // A statement that keeps a transaction of its own (a row lock) fails when its commit

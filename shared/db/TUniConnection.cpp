@@ -147,6 +147,7 @@ void TUniConnection::Connect()
 
 void TUniConnection::watchSession()
 {
+    m_unwatched = false;
     m_lost = false;
     m_sinceTraffic.restart();
     m_health.start();
@@ -156,6 +157,7 @@ void TUniConnection::watchSession()
 void TUniConnection::ConnectUnwatched()
 {
     openNew();
+    m_unwatched = true;
     m_lost = false;
 }
 
@@ -359,11 +361,14 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
         m_session->run(sql, binds.positional, binds.named, readRows ? &result : nullptr, &error,
                        oneRowColumns);
     });
-    if (m_session && m_session->ChangedLast())
+    const bool changed = m_session && m_session->ChangedLast();
+    if (changed && !m_unwatched)
         m_endWriting.start(); // a moment after the last change
     trace(QStringLiteral("statement"), took, [&sql] { return sql.simplified().left(70); });
     if (error.isValid())
         fail(error, false);
+    if (changed && m_unwatched)
+        endWriting(); // no event loop runs here to end it later
     m_sinceTraffic.restart();
     return result;
 }

@@ -139,6 +139,7 @@ private:
     int m_retryMs = 1000;
     int m_backoffMs = 1000;
     bool m_lost = false;
+    bool m_unwatched = false; // opened by ConnectUnwatched: no event loop runs its timers
     qint64 m_roundTrips = 0;
     QElapsedTimer m_sinceTraffic;
     std::unique_ptr<FirebirdSession> m_session; // this session's kept statements
