@@ -63,7 +63,11 @@ const char kTypesDdl[] =
 class WarningsCaught
 {
 public:
-    WarningsCaught() : m_previous(qInstallMessageHandler(&WarningsCaught::handle)) {}
+    WarningsCaught() : m_previous(qInstallMessageHandler(&WarningsCaught::handle))
+    {
+        std::lock_guard lock(s_mutex);
+        s_texts.clear();
+    }
     ~WarningsCaught() { qInstallMessageHandler(m_previous); }
     QStringList texts() const
     {
