@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace MemContent;
 
@@ -168,12 +169,19 @@ private slots:
                                            picture(2), picture(3)}));
 
         // A changed picture comes with the list's event: its reload fetches them all again,
-        // and the turns show the new ones without the server.
+        // the current one at once and the others one per turn of the event loop, so that a
+        // call that came meanwhile waits for one of them at most; the turns then show the
+        // new ones without the server.
         m_db.SetAdvertImage(m_adverts[0], "new picture 1");
         m_db.SetAdvertImage(m_adverts[2], "new picture 3");
         const int fetchesBeforeEvent = fetches->readCount();
         rotation.UniAlerterAdverEvent();
+        QCOMPARE(fetches->readCount() - fetchesBeforeEvent, 1);
+        int fetchedWhenACallCame = 0;
+        QTimer::singleShot(0, this, [&] { fetchedWhenACallCame = fetches->readCount(); });
+        QTRY_VERIFY(!rotation.FetchingPictures());
         QCOMPARE(fetches->readCount() - fetchesBeforeEvent, 3);
+        QVERIFY(fetchedWhenACallCame - fetchesBeforeEvent < 3);
         QCOMPARE(images.last().first().toByteArray(), QByteArray("new picture 3"));
         images.clear();
         rotation.TimerAdverTimer();
@@ -186,6 +194,7 @@ private slots:
         // So does the list read at a show.
         const int fetchesBeforeShow = fetches->readCount();
         rotation.LoadAdverts();
+        QTRY_VERIFY(!rotation.FetchingPictures());
         QCOMPARE(fetches->readCount() - fetchesBeforeShow, 3);
     }
 
@@ -201,6 +210,7 @@ private slots:
             connect(fetches, &TDataSet::refreshed, this, [&] { fetches->setUnreachable(true); });
         rotation.LoadAdverts();
         disconnect(lose);
+        QTRY_VERIFY(!rotation.FetchingPictures()); // given up at the first failure
         QCOMPARE(images.size(), 1);
         QCOMPARE(images.last().first().toByteArray(), picture(1));
         QVERIFY(rotation.TimerAdver->isActive());
@@ -230,6 +240,7 @@ private slots:
         TMemRowSource *fetches = m_db.ADVERTIZE_DATA_SEL_IMAGE;
         const int fetchesBefore = fetches->readCount();
         rotation.LoadAdverts();
+        QTRY_VERIFY(!rotation.FetchingPictures());
         QCOMPARE(fetches->readCount() - fetchesBefore, 3);
         rotation.TimerAdverTimer(); // advert 2, kept
         QCOMPARE(fetches->readCount() - fetchesBefore, 3);

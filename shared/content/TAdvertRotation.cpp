@@ -25,6 +25,11 @@ TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObjec
     TimerAdver->setObjectName(QStringLiteral("TimerAdver"));
     TimerAdver->setInterval(m_interval);
     connect(TimerAdver, &QTimer::timeout, this, &TAdvertRotation::TimerAdverTick);
+
+    m_fetchNext = new QTimer(this);
+    m_fetchNext->setSingleShot(true);
+    m_fetchNext->setInterval(0);
+    connect(m_fetchNext, &QTimer::timeout, this, &TAdvertRotation::fetchNextListed);
 }
 
 void TAdvertRotation::LoadAdverts()
@@ -33,7 +38,11 @@ void TAdvertRotation::LoadAdverts()
     m_pictures.clear();
     m_adverts->Refresh(); // opens it too: one read
     setTimerEnabled(true);
-    fetchListedPictures();
+    // At a show nothing plays yet: all of them now.
+    m_fetchNext->stop();
+    queueListedPictures();
+    while (fetchOneListed()) {
+    }
 }
 
 void TAdvertRotation::gridAdvFocusedRecordChanged()
@@ -62,25 +71,44 @@ QByteArray TAdvertRotation::picture(int32_t adverId)
     return data;
 }
 
-void TAdvertRotation::fetchListedPictures()
+void TAdvertRotation::queueListedPictures()
 {
-    // Beside the current one, fetched as it became current. A failure leaves the rest to
-    // their turns, which report it as any turn does.
+    // The current one was fetched as it became current.
+    m_toFetch.clear();
     const int column = m_adverts->columnIndex(QStringLiteral("ADVER_ID"));
-    try {
-        for (const QVariantList &row : m_adverts->rows()) {
-            const int32_t adverId = row.value(column).toInt();
-            if (m_pictures.contains(adverId))
-                continue;
-            const qsizetype kept = m_pictures.size();
+    for (const QVariantList &row : m_adverts->rows()) {
+        const int32_t adverId = row.value(column).toInt();
+        if (!m_pictures.contains(adverId) && !m_toFetch.contains(adverId))
+            m_toFetch << adverId;
+    }
+}
+
+bool TAdvertRotation::fetchOneListed()
+{
+    if (m_toFetch.isEmpty())
+        return false;
+    const int32_t adverId = m_toFetch.takeFirst();
+    if (!m_pictures.contains(adverId)) { // its turn may have come first
+        const qsizetype kept = m_pictures.size();
+        try {
             picture(adverId);
-            if (m_pictures.size() <= kept)
-                break; // the store is full: the rest at their turns
+        } catch (const std::exception &e) {
+            // The rest are left to their turns, which report a failure as any turn does.
+            qWarning().noquote() << ErrorDisplay::MessageOf(e);
+            m_toFetch.clear();
+            return false;
         }
         m_failing = false; // the server answered: a failure after this is a new run
-    } catch (const std::exception &e) {
-        qWarning().noquote() << ErrorDisplay::MessageOf(e);
+        if (m_pictures.size() <= kept)
+            m_toFetch.clear(); // the store is full: the rest at their turns
     }
+    return !m_toFetch.isEmpty();
+}
+
+void TAdvertRotation::fetchNextListed()
+{
+    if (fetchOneListed())
+        m_fetchNext->start();
 }
 
 void TAdvertRotation::TimerAdverTimer()
@@ -115,10 +143,13 @@ void TAdvertRotation::UniAlerterAdverEvent()
     const bool hadRow = gridAdv->HasCurrent();
     const int id = hadRow ? gridAdv->AsInteger(QStringLiteral("ID")) : 0;
     m_pictures.clear(); // the event may be a changed picture
+    m_toFetch.clear();  // and a fetch still under way is of the list read before
     m_adverts->Refresh();
     if (hadRow)
         gridAdv->Locate(QStringLiteral("ID"), id);
-    fetchListedPictures();
+    queueListedPictures();
+    if (!m_toFetch.isEmpty())
+        m_fetchNext->start();
 }
 
 void TAdvertRotation::setTimerEnabled(bool enabled)

@@ -5,8 +5,10 @@
 // Every picture of the list is fetched right after the list is read (at a show, or on the
 // list's own event, which the server posts at every change of a clinic's pictures) and then
 // kept until the next reading. The turns then cost the server nothing and hold the window
-// for no round trip (the content player's item change among what would wait). A picture
-// whose fetch failed is fetched at its turn.
+// for no round trip (the content player's item change among what would wait). At a show,
+// before anything plays, they are fetched at once; after the event, during playback, one
+// per turn of the event loop, so that what comes meanwhile (a call, an item's end) waits
+// for one picture at most. A picture whose fetch failed is fetched at its turn.
 #include <QByteArray>
 #include <QCache>
 #include <QObject>
@@ -28,7 +30,7 @@ public:
     QTimer *TimerAdver = nullptr;
     TDataCursor *gridAdv = nullptr;
 
-    // Show: loads the list and switches the timer on.
+    // Show: loads the list and its pictures and switches the timer on.
     void LoadAdverts();
     void gridAdvFocusedRecordChanged();
     void TimerAdverTimer();
@@ -40,6 +42,8 @@ public:
     void SetMemberId(int32_t memberId) { m_memberId = memberId; }
 
     bool TimerEnabled() const { return m_enabled; }
+    // Pictures of the list read last are still being fetched.
+    bool FetchingPictures() const { return !m_toFetch.isEmpty(); }
     int TimerInterval() const { return m_interval; }
 
 signals:
@@ -51,7 +55,9 @@ private:
     void setTimerInterval(int ms);
     void applyTimer();
     QByteArray picture(int32_t adverId);
-    void fetchListedPictures();
+    void queueListedPictures();
+    bool fetchOneListed(); // whether more are left
+    void fetchNextListed();
 
     TRowSource *m_adverts;
     TRowSource *m_images;
@@ -61,4 +67,6 @@ private:
     bool m_failing = false;
     int m_serverReads = 0; // pictures fetched
     QCache<int32_t, QByteArray> m_pictures; // by ADVER_ID, cost in KiB
+    QList<int32_t> m_toFetch;               // the list's pictures not fetched yet
+    QTimer *m_fetchNext = nullptr;
 };
