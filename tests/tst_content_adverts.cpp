@@ -293,6 +293,21 @@ private slots:
         QCOMPARE(currentAdvert(rotation), 1);
         QCOMPARE(rotation.TimerAdver->interval(), 5000);
     }
+
+    // A show whose list read fails leaves no fetch of the list read before under way.
+    void failedShowDropsTheFetchesOfTheListBefore()
+    {
+        assign({5, 5, 5});
+        TAdvertRotation rotation(m_db.ADVERTIZE_ASSIGN_MIX_SEL, m_db.ADVERTIZE_DATA_SEL_IMAGE);
+        rotation.SetMemberId(kClinic);
+        rotation.LoadAdverts();
+        rotation.UniAlerterAdverEvent(); // the current one now, the others to come
+        QVERIFY(rotation.FetchingPictures());
+        m_db.ADVERTIZE_ASSIGN_MIX_SEL->setUnreachable(true);
+        QVERIFY_THROWS_EXCEPTION(std::exception, rotation.LoadAdverts());
+        m_db.ADVERTIZE_ASSIGN_MIX_SEL->setUnreachable(false);
+        QVERIFY(!rotation.FetchingPictures());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestContentAdverts)

@@ -35,11 +35,10 @@ TAdvertRotation::TAdvertRotation(TRowSource *adverts, TRowSource *images, QObjec
 void TAdvertRotation::LoadAdverts()
 {
     m_adverts->setParam(QStringLiteral("M_ID"), m_memberId);
-    m_pictures.clear();
+    dropPictures();
     m_adverts->Refresh(); // opens it too: one read
     setTimerEnabled(true);
     // At a show nothing plays yet: all of them now.
-    m_fetchNext->stop();
     queueListedPictures();
     while (fetchOneListed()) {
     }
@@ -69,6 +68,14 @@ QByteArray TAdvertRotation::picture(int32_t adverId)
     }
     m_pictures.insert(adverId, new QByteArray(data), int(data.size() / 1024) + 1);
     return data;
+}
+
+void TAdvertRotation::dropPictures()
+{
+    // A fetch still under way is of the list read before.
+    m_pictures.clear();
+    m_toFetch.clear();
+    m_fetchNext->stop();
 }
 
 void TAdvertRotation::queueListedPictures()
@@ -142,8 +149,7 @@ void TAdvertRotation::UniAlerterAdverEvent()
 {
     const bool hadRow = gridAdv->HasCurrent();
     const int id = hadRow ? gridAdv->AsInteger(QStringLiteral("ID")) : 0;
-    m_pictures.clear(); // the event may be a changed picture
-    m_toFetch.clear();  // and a fetch still under way is of the list read before
+    dropPictures(); // the event may be a changed picture
     m_adverts->Refresh();
     if (hadRow)
         gridAdv->Locate(QStringLiteral("ID"), id);

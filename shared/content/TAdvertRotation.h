@@ -55,6 +55,7 @@ private:
     void setTimerInterval(int ms);
     void applyTimer();
     QByteArray picture(int32_t adverId);
+    void dropPictures();
     void queueListedPictures();
     bool fetchOneListed(); // whether more are left
     void fetchNextListed();
