@@ -194,7 +194,7 @@ private slots:
         // So does the list read at a show.
         const int fetchesBeforeShow = fetches->readCount();
         rotation.LoadAdverts();
-        QTRY_VERIFY(!rotation.FetchingPictures());
+        QVERIFY(!rotation.FetchingPictures()); // all of them at a show
         QCOMPARE(fetches->readCount() - fetchesBeforeShow, 3);
     }
 
@@ -210,7 +210,7 @@ private slots:
             connect(fetches, &TDataSet::refreshed, this, [&] { fetches->setUnreachable(true); });
         rotation.LoadAdverts();
         disconnect(lose);
-        QTRY_VERIFY(!rotation.FetchingPictures()); // given up at the first failure
+        QVERIFY(!rotation.FetchingPictures()); // given up at the first failure
         QCOMPARE(images.size(), 1);
         QCOMPARE(images.last().first().toByteArray(), picture(1));
         QVERIFY(rotation.TimerAdver->isActive());
@@ -240,7 +240,7 @@ private slots:
         TMemRowSource *fetches = m_db.ADVERTIZE_DATA_SEL_IMAGE;
         const int fetchesBefore = fetches->readCount();
         rotation.LoadAdverts();
-        QTRY_VERIFY(!rotation.FetchingPictures());
+        QVERIFY(!rotation.FetchingPictures()); // all of them at a show
         QCOMPARE(fetches->readCount() - fetchesBefore, 3);
         rotation.TimerAdverTimer(); // advert 2, kept
         QCOMPARE(fetches->readCount() - fetchesBefore, 3);

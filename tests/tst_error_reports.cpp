@@ -86,7 +86,7 @@ private slots:
                 connect(&images, &TDataSet::refreshed, this, [&] { images.setFailure(lost); });
             rotation.LoadAdverts();
             disconnect(lose);
-            QTRY_VERIFY(!rotation.FetchingPictures());
+            QVERIFY(!rotation.FetchingPictures()); // given up at the first failure
         };
 
         loadLosingAfterOnePicture();
