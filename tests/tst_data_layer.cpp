@@ -9,6 +9,7 @@
 #include "db/TUniAlerter.h"
 #include "db/TUniConnection.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -482,6 +483,35 @@ private slots:
         QCOMPARE(writer->select(writing).rows()[0][0], QVariant(qlonglong(1)));
         QTRY_COMPARE_WITH_TIMEOUT(writer->select(writing).rows()[0][0], QVariant(qlonglong(0)),
                                   5000);
+    }
+
+    // Changes that keep coming, each within a second of the one before, do not keep the
+    // changes' transaction open for good: it ends a second after it opened, so the server's
+    // garbage collection (of every clinic's rows) waits no longer than that.
+    void steadyChangesLetGarbageCollectionGoOn()
+    {
+        const QString file = typesDatabase();
+        if (file.isEmpty())
+            QSKIP("isql-fb is not installed");
+        const auto writer = connected(file);
+        const auto watcher = connected(file);
+        writer->exec("INSERT INTO T (I) VALUES (?)", {0});
+        const qlonglong opened = watcher->select("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")
+                                     .rows()[0][0]
+                                     .toLongLong();
+        QElapsedTimer changing;
+        changing.start();
+        while (changing.elapsed() < 3000) {
+            QTest::qWait(200);
+            writer->exec("INSERT INTO T (I) VALUES (?)", {1});
+        }
+        const qlonglong oldestKept = watcher->select("SELECT MON$OLDEST_SNAPSHOT FROM MON$DATABASE")
+                                         .rows()[0][0]
+                                         .toLongLong();
+        QVERIFY2(oldestKept > opened, qPrintable(QStringLiteral("the server keeps row versions "
+                                                                "since transaction %1, before %2")
+                                                     .arg(oldestKept)
+                                                     .arg(opened)));
     }
 
     // A connection on a thread without an event loop (the update's download) cannot end

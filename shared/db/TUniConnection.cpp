@@ -35,8 +35,9 @@ constexpr int kKeepAliveIntervalSec = 1;
 constexpr int kKeepAliveProbes = 4;
 constexpr int kSocketWatchMs = 500;
 
-// The write transaction ends this long after the last change: a burst of changes shares
-// it, and the server's garbage collection waits no longer than that.
+// The write transaction ends this long after the change that opened it: a burst of
+// changes shares it, and the server's garbage collection, for every clinic, waits no
+// longer than that, however often changes come.
 constexpr int kEndWritingMs = 1000;
 const QEvent::Type kListenAgainEvent = QEvent::Type(QEvent::registerEventType());
 
@@ -362,8 +363,8 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
                        oneRowColumns);
     });
     const bool changed = m_session && m_session->ChangedLast();
-    if (changed && !m_unwatched)
-        m_endWriting.start(); // a moment after the last change
+    if (changed && !m_unwatched && !m_endWriting.isActive())
+        m_endWriting.start(); // not again at later changes: that could keep it open for good
     trace(QStringLiteral("statement"), took, [&sql] { return sql.simplified().left(70); });
     if (error.isValid())
         fail(error, false);
