@@ -486,8 +486,8 @@ private slots:
     }
 
     // Changes that keep coming, each within a second of the one before, do not keep the
-    // changes' transaction open for good: it ends a second after it opened, so the server's
-    // garbage collection (of every clinic's rows) waits no longer than that.
+    // changes' transaction open for good: it ends five seconds after it opened at the
+    // latest, so the server's garbage collection (of every clinic's rows) waits no longer.
     void steadyChangesLetGarbageCollectionGoOn()
     {
         const QString file = typesDatabase();
@@ -501,7 +501,7 @@ private slots:
                                      .toLongLong();
         QElapsedTimer changing;
         changing.start();
-        while (changing.elapsed() < 3000) {
+        while (changing.elapsed() < 6500) {
             QTest::qWait(200);
             writer->exec("INSERT INTO T (I) VALUES (?)", {1});
         }

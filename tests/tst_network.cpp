@@ -137,7 +137,7 @@ void TestNetwork::startsReadsAndLogInShareOneTransaction()
              }),
              1);
     const qlonglong first = m_connection->select(read).rows()[0][0].toLongLong();
-    // The changes' transaction ends a moment after it opened; reads do not keep it.
+    // The changes' transaction ends a moment after the last change; reads do not keep it.
     QTest::qWait(1500);
     QCOMPARE(roundTripsOf([&] { m_connection->select(read); }), 2); // the start, the read
     QVERIFY(m_connection->select(read).rows()[0][0].toLongLong() != first);

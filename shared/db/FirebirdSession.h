@@ -6,9 +6,9 @@
 // it, and a read costs one round trip (the execute travels with the first fetch). A
 // statement that changes data runs in a write transaction that commits each statement as
 // it ends (its events are posted then), so a change costs one round trip; that
-// transaction is ended by EndWriting, which the caller runs a moment after the change that
-// opened it (while it lives, the server keeps the row versions it could otherwise collect,
-// every clinic's).
+// transaction is ended by EndWriting, which the caller runs a moment after the last change
+// and a few seconds after it opened at the latest (while it lives, the server keeps the row
+// versions it could otherwise collect, every clinic's).
 // The session's first statement opens that transaction and reads share it until it ends
 // (they see the same rows): a program's start reads and then records itself, and one
 // transaction start fewer comes before its first window.

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QSqlDriver>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -35,10 +36,11 @@ constexpr int kKeepAliveIntervalSec = 1;
 constexpr int kKeepAliveProbes = 4;
 constexpr int kSocketWatchMs = 500;
 
-// The write transaction ends this long after the change that opened it: a burst of
-// changes shares it, and the server's garbage collection, for every clinic, waits no
-// longer than that, however often changes come.
+// The write transaction ends this long after the last change, so that a burst of changes
+// (and a start's reads) share it; and at the latest this long after it opened, however
+// often changes come: while it lives, the server keeps every clinic's old row versions.
 constexpr int kEndWritingMs = 1000;
+constexpr int kLongestWritingMs = 5000;
 const QEvent::Type kListenAgainEvent = QEvent::Type(QEvent::registerEventType());
 
 // Each statement's time and text (never its values) to the log, for finding out what an
@@ -363,8 +365,8 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
                        oneRowColumns);
     });
     const bool changed = m_session && m_session->ChangedLast();
-    if (changed && !m_unwatched && !m_endWriting.isActive())
-        m_endWriting.start(); // not again at later changes: that could keep it open for good
+    if (changed && !m_unwatched)
+        endWritingSoon();
     trace(QStringLiteral("statement"), took, [&sql] { return sql.simplified().left(70); });
     if (error.isValid())
         fail(error, false);
@@ -372,6 +374,14 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
         endWriting(); // no event loop runs here to end it later
     m_sinceTraffic.restart();
     return result;
+}
+
+void TUniConnection::endWritingSoon()
+{
+    if (!m_endWriting.isActive())
+        m_writingSince.start(); // this change opened it
+    const qint64 left = kLongestWritingMs - m_writingSince.elapsed();
+    m_endWriting.start(int(std::clamp<qint64>(left, 0, kEndWritingMs)));
 }
 
 void TUniConnection::endWriting()

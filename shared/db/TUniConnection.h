@@ -122,6 +122,7 @@ private:
     void retryLater();
     void watchNewSockets(const QList<qintptr> &before);
     void checkSockets();
+    void endWritingSoon();
     void endWriting();
 
     ConnectionSettings m_settings;
@@ -132,6 +133,7 @@ private:
     QTimer m_openPoll;
     QTimer m_socketWatch;
     QTimer m_endWriting;
+    QElapsedTimer m_writingSince; // the change that opened the write transaction
     QTimer m_listenSoon;
     QList<qintptr> m_sockets; // this session's sockets to the server, under keep-alive
     QString m_serverAddress;
