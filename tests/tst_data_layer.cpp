@@ -60,6 +60,11 @@ const char kTypesDdl[] =
     "INSERT INTO T (I) VALUES (:I); SELECT COUNT(*) FROM T INTO :N; SUSPEND; END^\n"
     "SET TERM ; ^\n";
 
+// How many write transactions the other connections hold open.
+const QString kOthersWriting = QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                              "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                              "AND MON$READ_ONLY = 0");
+
 // Qt's warnings while installed, from any thread.
 class WarningsCaught
 {
@@ -453,13 +458,10 @@ private slots:
         const auto writer = connected(file);
         const QString count = "SELECT COUNT(*) FROM T";
         const QString transaction = "SELECT CURRENT_TRANSACTION FROM RDB$DATABASE";
-        const QString writing = "SELECT COUNT(*) FROM MON$TRANSACTIONS "
-                                "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                "AND MON$READ_ONLY = 0";
         const QVariant firstTransaction = reader->select(transaction).rows()[0][0];
-        QCOMPARE(writer->select(writing).rows()[0][0], QVariant(qlonglong(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(writer->select(writing).rows()[0][0], QVariant(qlonglong(0)),
-                                  5000);
+        QCOMPARE(writer->select(kOthersWriting).rows()[0][0], QVariant(qlonglong(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(writer->select(kOthersWriting).rows()[0][0],
+                                  QVariant(qlonglong(0)), 5000);
         const QVariant readTransaction = reader->select(transaction).rows()[0][0];
         QVERIFY(readTransaction != firstTransaction);
         QCOMPARE(reader->select(count).rows()[0][0], QVariant(qlonglong(0)));
@@ -480,30 +482,44 @@ private slots:
         QCOMPARE(reader->select(transaction).rows()[0][0], readTransaction);
 
         // The changes' transaction does not stay open: it ends a moment after the last one.
-        QCOMPARE(writer->select(writing).rows()[0][0], QVariant(qlonglong(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(writer->select(writing).rows()[0][0], QVariant(qlonglong(0)),
-                                  5000);
+        QCOMPARE(writer->select(kOthersWriting).rows()[0][0], QVariant(qlonglong(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(writer->select(kOthersWriting).rows()[0][0],
+                                  QVariant(qlonglong(0)), 5000);
     }
 
-    // Changes that keep coming, each within a second of the one before, do not keep the
-    // changes' transaction open for good: it ends five seconds after it opened at the
-    // latest, so the server's garbage collection (of every clinic's rows) waits no longer.
-    void steadyChangesLetGarbageCollectionGoOn()
+    // The changes' transaction ends a second after the last change, so that a burst of
+    // changes (and a start's reads) share it; and five seconds after it opened at the
+    // latest, so that changes that keep coming do not hold back the server's garbage
+    // collection (of every clinic's rows) for good.
+    void changesTransactionEndsAfterItsBurst()
     {
         const QString file = typesDatabase();
         if (file.isEmpty())
             QSKIP("isql-fb is not installed");
         const auto writer = connected(file);
         const auto watcher = connected(file);
-        writer->exec("INSERT INTO T (I) VALUES (?)", {0});
+        const auto change = [&] { writer->exec("INSERT INTO T (I) VALUES (?)", {1}); };
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        change();
         const qlonglong opened = watcher->select("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")
                                      .rows()[0][0]
                                      .toLongLong();
-        QElapsedTimer changing;
-        changing.start();
-        while (changing.elapsed() < 6500) {
+
+        QTest::qWait(800);
+        change();
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        QTest::qWait(400); // past a second after the first change
+        const QVariant open = watcher->select(kOthersWriting).rows()[0][0];
+        if (sinceLast.elapsed() < 1000)
+            QCOMPARE(open, QVariant(qlonglong(1)));
+        else
+            qWarning("too busy to tell whether the burst kept its transaction");
+
+        while (sinceFirst.elapsed() < 6500) {
             QTest::qWait(200);
-            writer->exec("INSERT INTO T (I) VALUES (?)", {1});
+            change();
         }
         const qlonglong oldestKept = watcher->select("SELECT MON$OLDEST_SNAPSHOT FROM MON$DATABASE")
                                          .rows()[0][0]
