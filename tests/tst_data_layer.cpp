@@ -40,13 +40,19 @@ QString createEmbedded(const QString &file, const QString &ddl)
     return file;
 }
 
-// A connection to the file, opened in this process.
-std::unique_ptr<TUniConnection> connected(const QString &file)
+// The file, opened in this process.
+ConnectionSettings embedded(const QString &file)
 {
     ConnectionSettings settings;
     settings.path = file;
     settings.user = "SYSDBA";
-    auto connection = std::make_unique<TUniConnection>(settings);
+    return settings;
+}
+
+// A connection to the file, opened in this process.
+std::unique_ptr<TUniConnection> connected(const QString &file)
+{
+    auto connection = std::make_unique<TUniConnection>(embedded(file));
     connection->Connect();
     return connection;
 }
@@ -60,10 +66,13 @@ const char kTypesDdl[] =
     "INSERT INTO T (I) VALUES (:I); SELECT COUNT(*) FROM T INTO :N; SUSPEND; END^\n"
     "SET TERM ; ^\n";
 
-// How many write transactions the other connections hold open.
+// How many write transactions the other connections, or this one, hold open.
 const QString kOthersWriting = QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
                                               "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
                                               "AND MON$READ_ONLY = 0");
+const QString kOwnWriting = QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                           "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                                           "AND MON$READ_ONLY = 0");
 
 // Qt's warnings while installed, from any thread.
 class WarningsCaught
@@ -553,20 +562,13 @@ private slots:
         QString failure;
         std::thread worker([&] {
             try {
-                ConnectionSettings settings;
-                settings.path = file;
-                settings.user = "SYSDBA";
-                TUniConnection connection(settings);
+                TUniConnection connection(embedded(file));
                 connection.ConnectUnwatched();
                 if (change)
                     connection.exec(first);
                 else
                     connection.select(first);
-                writing = connection
-                              .select("SELECT COUNT(*) FROM MON$TRANSACTIONS "
-                                      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION "
-                                      "AND MON$READ_ONLY = 0")
-                              .rows()[0][0];
+                writing = connection.select(kOwnWriting).rows()[0][0];
             } catch (const std::exception &e) {
                 failure = QString::fromUtf8(e.what());
             }
