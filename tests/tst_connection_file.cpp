@@ -68,6 +68,14 @@ ConnectionSettings loadFile(const QString &path)
     return ConnectionSettings::load(path, QProcessEnvironment());
 }
 
+// For files that name no user: the user has no default.
+ConnectionSettings loadFileAsPc(const QString &path)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ORVIX_DB_USER"), QStringLiteral("PC"));
+    return ConnectionSettings::load(path, env);
+}
+
 } // namespace
 
 class TestConnectionFile : public QObject
@@ -166,9 +174,48 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, path);
         QTemporaryDir dir;
-        const ConnectionSettings s = loadFile(writeFile(dir, file));
+        const ConnectionSettings s = loadFileAsPc(writeFile(dir, file));
         QCOMPARE(s.password, password);
         QCOMPARE(s.path, path);
+    }
+
+    // What the setup program writes reads back whole, and no other user may read it.
+    void savedFileReadsBackToItsOwnerOnly()
+    {
+        QTemporaryDir dir;
+        ConnectionSettings s;
+        s.host = "db.example";
+        s.port = 3051;
+        s.path = "d:\\fb_data\\orvix.fdb";
+        s.user = "ORVIX_C12";
+        s.password = " \"semi;colon\" ";
+        s.timeoutSec = 7;
+        const QString path = dir.filePath("sub/orvix-db.ini");
+        s.save(path);
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        const ConnectionSettings back = loadFile(path);
+        QCOMPARE(back.describe(), s.describe());
+        QCOMPARE(back.user, s.user);
+        QCOMPARE(back.password, s.password);
+        QCOMPARE(back.timeoutSec, 7);
+
+        s.user = "two\nlines";
+        QVERIFY_THROWS_EXCEPTION(OrvixError, s.save(path));
+        QCOMPARE(loadFile(path).user, QString("ORVIX_C12")); // the file stays as it was
+    }
+
+    // A password file that others may read is closed to them as it is read.
+    void fileReadableByOthersIsClosed()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, connectionFile("secret"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QCOMPARE(loadFile(path).password, QString("secret"));
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     // Not UTF-8 (for example saved as CP949): a clear message, never a garbled password.

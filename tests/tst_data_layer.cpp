@@ -220,9 +220,9 @@ private slots:
 
         const QString full = "[database]\nhost=db.example\nport=3051\npath=/data/o.fdb\n"
                              "user=PC\npassword=secret\n";
-        QTest::newRow("defaults, embedded")
-            << "" << QStringList{} << "d:\\fb_data\\orvix\\orvix_main\\orvix_main.fdb"
-            << "";
+        QTest::newRow("defaults, embedded") << "" << QStringList{"ORVIX_DB_USER=PC"}
+                                            << "d:\\fb_data\\orvix\\orvix_main\\orvix_main.fdb"
+                                            << "";
         QTest::newRow("file") << full << QStringList{} << "db.example:3051//data/o.fdb"
                               << "";
         QTest::newRow("environment wins")
@@ -236,13 +236,16 @@ private slots:
                                            << "ORVIX_DB_PORT";
         QTest::newRow("port out of range") << full << QStringList{"ORVIX_DB_PORT=70000"} << ""
                                            << "ORVIX_DB_PORT";
-        QTest::newRow("server without password") << "[database]\nhost=db.example\n"
+        QTest::newRow("server without password") << "[database]\nhost=db.example\nuser=PC\n"
                                                  << QStringList{} << ""
                                                  << "ORVIX_DB_PASSWORD";
         QTest::newRow("empty path") << full << QStringList{"ORVIX_DB_PATH="} << ""
                                     << "ORVIX_DB_PATH";
         QTest::newRow("empty user") << full << QStringList{"ORVIX_DB_USER= "} << ""
                                     << "ORVIX_DB_USER";
+        // the server's administrator is no default: a PC names its clinic's login
+        QTest::newRow("no user at all") << "" << QStringList{} << ""
+                                        << "ORVIX_DB_USER";
     }
 
     void connectionSettings()
@@ -608,6 +611,7 @@ private slots:
     {
         QProcessEnvironment pe;
         pe.insert("ORVIX_DB_HOST", "h");
+        pe.insert("ORVIX_DB_USER", "PC");
         pe.insert("ORVIX_DB_PASSWORD", " a b ");
         QCOMPARE(ConnectionSettings::load("/nonexistent/x.ini", pe).password, QString(" a b "));
     }

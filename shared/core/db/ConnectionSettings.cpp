@@ -2,8 +2,12 @@
 
 #include "core/OrvixError.h"
 #include "core/db/IniSection.h"
+#include "core/platform/Platform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -39,16 +43,36 @@ OrvixError settingError(const QString &what, const char *variable, const char *k
             .arg(what, QString::fromLatin1(variable), file, QString::fromLatin1(key)));
 }
 
+OrvixError fileError(const QString &file, const QString &why)
+{
+    return OrvixError(
+        QStringLiteral("데이터베이스 연결 설정 파일 %1 을 읽을 수 없습니다: %2").arg(file, why));
+}
+
+// A password that others may read is no longer the clinic's alone: close the file to them
+// (the maker may then change the password); refuse a file the user cannot close.
+void KeepToOwner(const QString &file)
+{
+    if (!platform::ReadableByOthers(file))
+        return;
+    if (platform::OwnedByMe(file) && platform::RestrictToOwner(file)) {
+        qWarning("The connection file %s was readable by other users; it is now the owner's "
+                 "alone. Its password may have been read: ask the maker for a new one.",
+                 qUtf8Printable(file));
+        return;
+    }
+    throw fileError(file, QStringLiteral("다른 사용자도 읽을 수 있는 파일입니다. 비밀번호가 "
+                                         "들어 있으므로 소유자만 읽도록 권한을 바꾸십시오 "
+                                         "(chmod 600)."));
+}
+
 // The [database] section; a missing file holds no settings.
 IniSection readFile(const QString &file)
 {
     QFile f(file);
     if (!f.exists())
         return {};
-    const auto fileError = [&](const QString &why) {
-        return OrvixError(QStringLiteral("데이터베이스 연결 설정 파일 %1 을 읽을 수 없습니다: %2")
-                              .arg(file, why));
-    };
+    const auto fileError = [&](const QString &why) { return ::fileError(file, why); };
     if (!f.open(QIODevice::ReadOnly))
         throw fileError(f.errorString());
     const std::optional<IniSection> section =
@@ -67,9 +91,18 @@ QString ConnectionSettings::defaultFile()
         .fileName();
 }
 
+QString ConnectionSettings::setupFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Pellam"),
+                     QStringLiteral("orvix-setup"))
+        .fileName();
+}
+
 ConnectionSettings ConnectionSettings::load(const QString &file, const QProcessEnvironment &env)
 {
     const IniSection ini = readFile(file);
+    if (ini.contains(QStringLiteral("password")))
+        KeepToOwner(file);
     const Source src{ini, env};
     ConnectionSettings s;
 
@@ -103,6 +136,8 @@ ConnectionSettings ConnectionSettings::load(const QString &file, const QProcessE
         throw settingError(QStringLiteral("사용자 이름이 비어 있습니다."), "ORVIX_DB_USER", "user",
                            file);
 
+    src.read("ORVIX_DB_ROLE", "role", s.role);
+
     // Passwords may begin or end with blanks: take them as they stand (in the file, quoted).
     const QString pwVar = QStringLiteral("ORVIX_DB_PASSWORD");
     if (env.contains(pwVar))
@@ -114,6 +149,39 @@ ConnectionSettings ConnectionSettings::load(const QString &file, const QProcessE
         throw settingError(QStringLiteral("비밀번호가 설정되어 있지 않습니다."),
                            "ORVIX_DB_PASSWORD", "password", file);
     return s;
+}
+
+void ConnectionSettings::save(const QString &file) const
+{
+    for (const QString *value : {&host, &path, &user, &password, &role})
+        if (value->contains('\n') || value->contains('\r'))
+            throw OrvixError(QStringLiteral("연결 설정 값에 줄바꿈이 있어 저장할 수 없습니다."));
+    QString text = QStringLiteral("[database]\n");
+    text += QStringLiteral("host=%1\n").arg(IniSection::quote(host));
+    text += QStringLiteral("port=%1\n").arg(port);
+    text += QStringLiteral("path=%1\n").arg(IniSection::quote(path));
+    text += QStringLiteral("user=%1\n").arg(IniSection::quote(user));
+    text += QStringLiteral("password=%1\n").arg(IniSection::quote(password));
+    text += QStringLiteral("timeout=%1\n").arg(timeoutSec);
+    if (!role.isEmpty())
+        text += QStringLiteral("role=%1\n").arg(IniSection::quote(role));
+
+    const auto failed = [&](const QString &why) {
+        return OrvixError(QStringLiteral("데이터베이스 연결 설정 파일 %1 을 저장할 수 없습니다: %2")
+                              .arg(file, why));
+    };
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        throw failed(QStringLiteral("폴더를 만들 수 없습니다."));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw failed(out.errorString());
+    // closed to others before the password is in it
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw failed(QStringLiteral("권한을 바꿀 수 없습니다."));
+    out.write(text.toUtf8());
+    if (!out.commit())
+        throw failed(out.errorString());
+    platform::RestrictToOwner(file);
 }
 
 QString ConnectionSettings::describe() const

@@ -35,6 +35,8 @@ QString TConnectionOpener::OpenHere(const ConnectionSettings &settings, const QS
     d.setDatabaseName(settings.path);
     d.setUserName(settings.user);
     d.setPassword(settings.password);
+    if (!settings.role.isEmpty())
+        d.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=%1").arg(settings.role));
     return d.open() ? QString() : FirebirdClient::ServerMessage(d.lastError());
 }
 

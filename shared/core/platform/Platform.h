@@ -74,4 +74,13 @@ public:
 // with the system's text when it cannot be started.
 std::unique_ptr<ShellProcess> ShellOpen(const QString &path, const QString &parameters);
 
+// Whether users other than the file's owner may read it (Windows: not checked, false).
+bool ReadableByOthers(const QString &path);
+
+// Whether the running user owns the file (Windows: true).
+bool OwnedByMe(const QString &path);
+
+// Leaves the file readable and writable by its owner alone; false when the system refuses.
+bool RestrictToOwner(const QString &path);
+
 } // namespace platform

@@ -26,6 +26,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -402,6 +403,27 @@ std::unique_ptr<ShellProcess> ShellOpen(const QString &path, const QString &para
     if (error != 0)
         throw OrvixError(QString::fromLocal8Bit(strerror(error)));
     return std::make_unique<SpawnedProcess>(pid);
+}
+
+bool ReadableByOthers(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+bool OwnedByMe(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return st.st_uid == ::geteuid();
+}
+
+bool RestrictToOwner(const QString &path)
+{
+    return ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR) == 0;
 }
 
 } // namespace platform

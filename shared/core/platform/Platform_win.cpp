@@ -243,4 +243,20 @@ std::unique_ptr<ShellProcess> ShellOpen(const QString &path, const QString &para
     return std::make_unique<ShellExecuted>(info.hProcess);
 }
 
+// The user's profile folder is the user's own: its access list is the system's to keep.
+bool ReadableByOthers(const QString &)
+{
+    return false;
+}
+
+bool OwnedByMe(const QString &)
+{
+    return true;
+}
+
+bool RestrictToOwner(const QString &)
+{
+    return true;
+}
+
 } // namespace platform
