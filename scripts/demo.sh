@@ -30,6 +30,8 @@ db=$demo/orvix_demo.fdb
 config=$demo/config
 settings=$config/Pellam/orvix-db.ini
 pc_user=ORVIX_DEMO_PC
+maker_config=$demo/config-maker
+clinic2_config=$demo/config-clinic2
 
 # shellcheck disable=SC1091
 source /etc/firebird/3.0/SYSDBA.password
@@ -40,17 +42,42 @@ export ISC_USER ISC_PASSWORD
 current_events() {
   isql-fb -q "127.0.0.1:$db" 2>/dev/null <<'SQL' | grep -q 'CURRENT'
 SELECT 'CURRENT' FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'RESERVE_CALL_AI0'
-  AND RDB$TRIGGER_SOURCE CONTAINING 'MEMBER_ID';
+  AND RDB$TRIGGER_SOURCE CONTAINING 'MEMBER_ID'
+  AND EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'CLINIC_LOGIN');
 SQL
+}
+
+# A connection file of the demo, readable by its owner only.
+write_settings() {
+  local file=$1 user=$2 password=$3
+  install -d -m 700 "$(dirname "$file")"
+  (
+    umask 077
+    printf '[database]\nhost=127.0.0.1\nport=3050\npath=%s\nuser=%s\npassword=%s\n' \
+      "$db" "$user" "$password" >"$file"
+  )
 }
 
 if [ ! -f "$settings" ] || [ ! -e "$db" ] || ! current_events; then
   if [ -e "$db" ]; then
     echo "drop database;" | isql-fb -q "127.0.0.1:$db" >/dev/null 2>&1 || rm -f "$db"
   fi
-  password=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
+  random() { od -An -N15 -tx1 /dev/urandom | tr -d ' \n'; }
+  password=$(random)
+  clinic2_password=$(random)
+  maker_password=$(random)
+  enrol_password=$(random)
+  # The demo clinic's and its neighbour's own logins, the maker's and the enrolment login.
   ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
+    ORVIX_DEMO2_USER=ORVIX_DEMO_PC2 ORVIX_DEMO2_PASSWORD=$clinic2_password \
+    ORVIX_ADMIN_USER=ORVIX_DEMO_MAKER ORVIX_ADMIN_PASSWORD=$maker_password \
+    ORVIX_ENROL_USER=ORVIX_DEMO_ENROL ORVIX_ENROL_PASSWORD=$enrol_password \
+    ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_DEMO_C ORVIX_BIN_DIR=$BUILD_DIR/bin \
     bash "$root/server/create-database.sh" "$db" --demo
+  write_settings "$maker_config/Pellam/orvix-db.ini" ORVIX_DEMO_MAKER "$maker_password"
+  write_settings "$clinic2_config/Pellam/orvix-db.ini" ORVIX_DEMO_PC2 "$clinic2_password"
+  # the setup program's own settings: the enrolment login
+  write_settings "$config/Pellam/orvix-setup.ini" ORVIX_DEMO_ENROL "$enrol_password"
 
   # A few patients waiting, so that both lists have something to show.
   isql-fb -q -ch UTF8 "127.0.0.1:$db" >/dev/null <<'SQL'
@@ -62,14 +89,9 @@ INSERT INTO RESERVE2 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) VALUES ('강하은',
 COMMIT;
 SQL
 
-  install -d -m 700 "$config/Pellam"
-  # The demo desk PC's identity, as the setup program would store it.
+  # The demo desk PC's identity and connection file, as the setup program would leave them.
   printf '[General]\nmember_id=5000001\nuser_id=100000000000001\n' >"$config/Pellam/orvix.conf"
-  (
-    umask 077
-    printf '[database]\nhost=127.0.0.1\nport=3050\npath=%s\nuser=%s\npassword=%s\n' \
-      "$db" "$pc_user" "$password" >"$settings"
-  )
+  write_settings "$settings" "$pc_user" "$password"
 fi
 
 # The maker's update key pair of the demo (never in the repository).
