@@ -75,7 +75,7 @@ fi
 # The maker's update key pair of the demo (never in the repository).
 keys=$demo/update-key
 if [ ! -f "$keys/update-secret.key" ]; then
-  "$BUILD_DIR/bin/orvix_publish_update" keygen "$keys" >/dev/null
+  "$BUILD_DIR/bin/orvix_admin" publish keygen "$keys" >/dev/null
 fi
 
 # The role's program and the file kind of its updates.
@@ -90,7 +90,7 @@ if [ "$publish_update" -eq 1 ]; then
   # Storing update rows is the administrator's right, never the clinic PC's.
   ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050 ORVIX_DB_PATH=$db ORVIX_DB_USER=$ISC_USER \
     ORVIX_DB_PASSWORD=$ISC_PASSWORD XDG_CONFIG_HOME=$config \
-    "$BUILD_DIR/bin/orvix_publish_update" publish --kind "$kind" --version "$version" \
+    "$BUILD_DIR/bin/orvix_admin" publish package --kind "$kind" --version "$version" \
     --secret-key "$keys/update-secret.key" "$package"
 fi
 
