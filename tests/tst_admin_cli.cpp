@@ -15,7 +15,11 @@
 
 namespace {
 
-const int kDemoClinic = 5000001;
+// The demo clinic, whose PCs the test environment's own login serves.
+int DemoClinic()
+{
+    return TestDatabase::scalar("SELECT ID FROM MEMBER WHERE MEMBER_UID = 5000001").toInt();
+}
 
 struct Outcome
 {
@@ -179,7 +183,7 @@ void TestAdminCli::clinicIsAddedApprovedSuspendedAndApprovedAgain()
         (QList<QVariantList>{{QStringLiteral("새 치과"), 0, key}}));
     TestDatabase::exec("INSERT INTO RESERVE1 (P_NAME, MEMBER_ID) VALUES ('우리 환자', ?)", {id});
     TestDatabase::exec("INSERT INTO RESERVE1 (P_NAME, MEMBER_ID) VALUES ('남의 환자', ?)",
-                       {kDemoClinic});
+                       {DemoClinic()});
 
     // Approved: its own login, whose password only the hospital key opens.
     const QString login = Approve(id);
@@ -197,7 +201,7 @@ void TestAdminCli::clinicIsAddedApprovedSuspendedAndApprovedAgain()
     QVERIFY(password.has_value());
     const std::unique_ptr<TUniConnection> held = ConnectAs(login, *password);
     QCOMPARE(ReserveRows(*held, id), 1);
-    QCOMPARE(ReserveRows(*held, kDemoClinic), 0);
+    QCOMPARE(ReserveRows(*held, DemoClinic()), 0);
 
     // Suspended: no new connection, and the one it held is ended.
     const Outcome suspended = Admin({"clinic", "suspend", QString::number(id)});

@@ -11,8 +11,9 @@ const QString kLoginsRole = QStringLiteral("RDB$ADMIN");
 
 QString CurrentRole(TUniConnection &connection)
 {
-    RowSet rows = connection.select(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE"));
-    return rows.isEmpty() ? QString() : rows.asString(QStringLiteral("CURRENT_ROLE")).trimmed();
+    RowSet rows =
+        connection.select(QStringLiteral("SELECT CURRENT_ROLE AS ROLE_NAME FROM RDB$DATABASE"));
+    return rows.isEmpty() ? QString() : rows.asString(QStringLiteral("ROLE_NAME")).trimmed();
 }
 
 } // namespace

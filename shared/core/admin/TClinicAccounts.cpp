@@ -39,14 +39,15 @@ private:
     std::vector<std::function<void()>> m_steps;
 };
 
-void Undoable(const std::function<void(UndoSteps &)> &task)
+// failed: what the message says first, e.g. "승인하지 못했습니다".
+void Undoable(const QString &failed, const std::function<void(UndoSteps &)> &task)
 {
     UndoSteps undo;
     try {
         task(undo);
     } catch (const std::exception &e) {
         const QString left = undo.run();
-        throw OrvixError(ErrorDisplay::MessageOf(e) + left);
+        throw OrvixError(failed + QStringLiteral(": ") + ErrorDisplay::MessageOf(e) + left);
     }
 }
 
@@ -141,19 +142,22 @@ QString TClinicAccounts::MakeLogin(const Account &account)
     const QString password = ClinicLoginSeal::NewPassword();
     const QString literal = MakerConnection::PasswordLiteral(password);
     TUniConnection &logins = m_maker.logins();
-    Undoable([&](UndoSteps &undo) {
-        logins.exec(QStringLiteral("CREATE USER %1 PASSWORD %2").arg(quoted, literal));
-        undo.add([&] { logins.exec(QStringLiteral("DROP USER %1").arg(quoted)); });
-        logins.exec(QStringLiteral("EXECUTE PROCEDURE ORVIX_GRANT_CLINIC(?)"), {login});
-        // One statement: the login's row and the approval together.
-        m_maker.data().exec(
-            QStringLiteral("EXECUTE BLOCK (ID INTEGER = ?, LOGIN VARCHAR(63) = ?, "
-                           "SEAL VARCHAR(255) = ?) AS BEGIN "
-                           "INSERT INTO CLINIC_LOGIN (MEMBER_ID, LOGIN_NAME, LOGIN_SEAL, ACTIVE, "
-                           "REG_DATE) VALUES (:ID, :LOGIN, :SEAL, 1, CURRENT_TIMESTAMP); "
-                           "UPDATE MEMBER SET APPROVED = 1 WHERE ID = :ID; END"),
-            {account.memberId, login, ClinicLoginSeal::Seal(password, account.hospitalKey)});
-    });
+    Undoable(
+        QStringLiteral("병원 %1 의 로그인을 만들지 못했습니다").arg(account.memberId),
+        [&](UndoSteps &undo) {
+            logins.exec(QStringLiteral("CREATE USER %1 PASSWORD %2").arg(quoted, literal));
+            undo.add([&] { logins.exec(QStringLiteral("DROP USER %1").arg(quoted)); });
+            logins.exec(QStringLiteral("EXECUTE PROCEDURE ORVIX_GRANT_CLINIC(?)"), {login});
+            // One statement: the login's row and the approval together.
+            m_maker.data().exec(
+                QStringLiteral(
+                    "EXECUTE BLOCK (ID INTEGER = ?, LOGIN VARCHAR(63) = ?, "
+                    "SEAL VARCHAR(255) = ?) AS BEGIN "
+                    "INSERT INTO CLINIC_LOGIN (MEMBER_ID, LOGIN_NAME, LOGIN_SEAL, ACTIVE, "
+                    "REG_DATE) VALUES (:ID, :LOGIN, :SEAL, 1, CURRENT_TIMESTAMP); "
+                    "UPDATE MEMBER SET APPROVED = 1 WHERE ID = :ID; END"),
+                {account.memberId, login, ClinicLoginSeal::Seal(password, account.hospitalKey)});
+        });
     return login;
 }
 
@@ -161,16 +165,19 @@ void TClinicAccounts::EnableLogin(const Account &account)
 {
     const QString quoted = MakerConnection::QuotedLogin(account.login);
     TUniConnection &logins = m_maker.logins();
-    Undoable([&](UndoSteps &undo) {
-        logins.exec(QStringLiteral("ALTER USER %1 ACTIVE").arg(quoted));
-        if (!account.loginActive)
-            undo.add([&] { logins.exec(QStringLiteral("ALTER USER %1 INACTIVE").arg(quoted)); });
-        m_maker.data().exec(
-            QStringLiteral("EXECUTE BLOCK (ID INTEGER = ?) AS BEGIN "
-                           "UPDATE CLINIC_LOGIN SET ACTIVE = 1 WHERE MEMBER_ID = :ID; "
-                           "UPDATE MEMBER SET APPROVED = 1 WHERE ID = :ID; END"),
-            {account.memberId});
-    });
+    Undoable(QStringLiteral("병원 %1 을(를) 다시 승인하지 못했습니다").arg(account.memberId),
+             [&](UndoSteps &undo) {
+                 logins.exec(QStringLiteral("ALTER USER %1 ACTIVE").arg(quoted));
+                 if (!account.loginActive)
+                     undo.add([&] {
+                         logins.exec(QStringLiteral("ALTER USER %1 INACTIVE").arg(quoted));
+                     });
+                 m_maker.data().exec(
+                     QStringLiteral("EXECUTE BLOCK (ID INTEGER = ?) AS BEGIN "
+                                    "UPDATE CLINIC_LOGIN SET ACTIVE = 1 WHERE MEMBER_ID = :ID; "
+                                    "UPDATE MEMBER SET APPROVED = 1 WHERE ID = :ID; END"),
+                     {account.memberId});
+             });
 }
 
 void TClinicAccounts::Suspend(int memberId)
@@ -179,32 +186,36 @@ void TClinicAccounts::Suspend(int memberId)
     TUniConnection &data = m_maker.data();
     const QString quoted =
         account.login.isEmpty() ? QString() : MakerConnection::QuotedLogin(account.login);
-    Undoable([&](UndoSteps &undo) {
-        // The server refuses the clinic's rows from here on, to attachments already open too.
-        data.exec(QStringLiteral("EXECUTE BLOCK (ID INTEGER = ?) AS BEGIN "
-                                 "UPDATE MEMBER SET APPROVED = 2 WHERE ID = :ID; "
-                                 "UPDATE CLINIC_LOGIN SET ACTIVE = 0 WHERE MEMBER_ID = :ID; END"),
-                  {memberId});
-        undo.add([&] {
-            data.exec(QStringLiteral("EXECUTE BLOCK (ID INTEGER = ?, STATE INTEGER = ?, "
-                                     "ACTIVE SMALLINT = ?) AS BEGIN "
-                                     "UPDATE MEMBER SET APPROVED = :STATE WHERE ID = :ID; "
-                                     "UPDATE CLINIC_LOGIN SET ACTIVE = :ACTIVE WHERE MEMBER_ID = "
-                                     ":ID; END"),
-                      {memberId, account.state, account.loginActive ? 1 : 0});
-        });
-        if (quoted.isEmpty())
-            return;
-        TUniConnection &logins = m_maker.logins();
-        logins.exec(QStringLiteral("ALTER USER %1 INACTIVE").arg(quoted));
-        if (account.loginActive)
-            undo.add([this, &quoted] {
-                m_maker.logins().exec(QStringLiteral("ALTER USER %1 ACTIVE").arg(quoted));
-            });
-        // Its PCs' open attachments end now, not at their next log-in.
-        logins.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$USER = ?"),
-                    {account.login});
-    });
+    Undoable(QStringLiteral("병원 %1 을(를) 정지하지 못했습니다").arg(memberId),
+             [&](UndoSteps &undo) {
+                 // The server refuses the clinic's rows from here on, to attachments already open
+                 // too.
+                 data.exec(QStringLiteral(
+                               "EXECUTE BLOCK (ID INTEGER = ?) AS BEGIN "
+                               "UPDATE MEMBER SET APPROVED = 2 WHERE ID = :ID; "
+                               "UPDATE CLINIC_LOGIN SET ACTIVE = 0 WHERE MEMBER_ID = :ID; END"),
+                           {memberId});
+                 undo.add([&] {
+                     data.exec(QStringLiteral(
+                                   "EXECUTE BLOCK (ID INTEGER = ?, STATE INTEGER = ?, "
+                                   "ACTIVE SMALLINT = ?) AS BEGIN "
+                                   "UPDATE MEMBER SET APPROVED = :STATE WHERE ID = :ID; "
+                                   "UPDATE CLINIC_LOGIN SET ACTIVE = :ACTIVE WHERE MEMBER_ID = "
+                                   ":ID; END"),
+                               {memberId, account.state, account.loginActive ? 1 : 0});
+                 });
+                 if (quoted.isEmpty())
+                     return;
+                 TUniConnection &logins = m_maker.logins();
+                 logins.exec(QStringLiteral("ALTER USER %1 INACTIVE").arg(quoted));
+                 if (account.loginActive)
+                     undo.add([this, &quoted] {
+                         m_maker.logins().exec(QStringLiteral("ALTER USER %1 ACTIVE").arg(quoted));
+                     });
+                 // Its PCs' open attachments end now, not at their next log-in.
+                 logins.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$USER = ?"),
+                             {account.login});
+             });
 }
 
 QList<TClinicAccounts::Clinic> TClinicAccounts::Clinics()
