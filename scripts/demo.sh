@@ -30,6 +30,9 @@ db=$demo/orvix_demo.fdb
 config=$demo/config
 settings=$config/Pellam/orvix-db.ini
 pc_user=ORVIX_DEMO_PC
+# The maker's login of the demo (its password in a file of root's alone), for publishing.
+maker_user=ORVIX_DEMO_MAKER
+maker_password_file=$demo/maker-password
 
 # shellcheck disable=SC1091
 source /etc/firebird/3.0/SYSDBA.password
@@ -44,13 +47,21 @@ SELECT 'CURRENT' FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'RESERVE_CALL_AI0'
 SQL
 }
 
-if [ ! -f "$settings" ] || [ ! -e "$db" ] || ! current_events; then
+if [ ! -f "$settings" ] || [ ! -e "$db" ] || [ ! -f "$maker_password_file" ] || ! current_events; then
   if [ -e "$db" ]; then
     echo "drop database;" | isql-fb -q "127.0.0.1:$db" >/dev/null 2>&1 || rm -f "$db"
   fi
   password=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
+  maker_password=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
+  install -d "$demo"
+  (
+    umask 077
+    printf '%s\n' "$maker_password" >"$maker_password_file"
+  )
   ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
-    bash "$root/server/create-database.sh" "$db" --demo
+    ORVIX_ADMIN_USER=$maker_user ORVIX_ADMIN_PASSWORD=$maker_password \
+    ORVIX_ENROL_USER=ORVIX_DEMO_ENROL ORVIX_ENROL_PASSWORD=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n') \
+    ORVIX_BIN_DIR=$BUILD_DIR/bin bash "$root/server/create-database.sh" "$db" --demo
 
   # A few patients waiting, so that both lists have something to show.
   isql-fb -q -ch UTF8 "127.0.0.1:$db" >/dev/null <<'SQL'
@@ -85,11 +96,9 @@ if [ "$publish_update" -eq 1 ]; then
   cmake --build "$BUILD_DIR" --target "${program}_next-package" >/dev/null
   version=$(sed -n 's/^ORVIX_NEXT_VERSION:STRING=//p' "$BUILD_DIR/CMakeCache.txt")
   package=$BUILD_DIR/packages/next/$program-$version.run
-  # shellcheck disable=SC1091
-  source /etc/firebird/3.0/SYSDBA.password
-  # Storing update rows is the administrator's right, never the clinic PC's.
-  ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050 ORVIX_DB_PATH=$db ORVIX_DB_USER=$ISC_USER \
-    ORVIX_DB_PASSWORD=$ISC_PASSWORD XDG_CONFIG_HOME=$config \
+  # Storing update rows is the maker's right, never the clinic PC's.
+  ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050 ORVIX_DB_PATH=$db ORVIX_DB_USER=$maker_user \
+    ORVIX_DB_PASSWORD=$(cat "$maker_password_file") XDG_CONFIG_HOME=$config \
     "$BUILD_DIR/bin/orvix_admin" publish package --kind "$kind" --version "$version" \
     --secret-key "$keys/update-secret.key" "$package"
 fi

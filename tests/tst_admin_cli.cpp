@@ -212,6 +212,11 @@ void TestAdminCli::clinicIsAddedApprovedSuspendedAndApprovedAgain()
                                 {id}),
              (QList<QVariantList>{{2, 0}}));
     QVERIFY_THROWS_EXCEPTION(std::exception, ConnectAs(login, *password));
+    // Its attachment is gone from the server, and its next statement fails.
+    QCOMPARE(
+        TestDatabase::scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$USER = ?", {login})
+            .toInt(),
+        0);
     QVERIFY_THROWS_EXCEPTION(std::exception, ReserveRows(*held, id));
     QVERIFY(('\n' + Admin({"clinic", "list"}).out)
                 .contains(QStringLiteral("\n%1\t정지\t%2\t새 치과\n").arg(id).arg(login)));
