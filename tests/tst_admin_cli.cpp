@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -185,8 +186,14 @@ void TestAdminCli::clinicIsAddedApprovedSuspendedAndApprovedAgain()
     TestDatabase::exec("INSERT INTO RESERVE1 (P_NAME, MEMBER_ID) VALUES ('남의 환자', ?)",
                        {DemoClinic()});
 
-    // Approved: its own login, whose password only the hospital key opens.
+    // Approved: its own login, whose password only the hospital key opens. The statements
+    // are traced to the console's log, without the password.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    qputenv("ORVIX_TRACE_STATEMENTS", "1");
     const QString login = Approve(id);
+    qunsetenv("ORVIX_TRACE_STATEMENTS");
+    qunsetenv("XDG_STATE_HOME");
     QVERIFY(!login.isEmpty());
     const auto sealed = TestDatabase::rows(
         "SELECT L.LOGIN_NAME, L.LOGIN_SEAL, L.ACTIVE, M.APPROVED FROM CLINIC_LOGIN L "
@@ -199,6 +206,11 @@ void TestAdminCli::clinicIsAddedApprovedSuspendedAndApprovedAgain()
     const std::optional<QString> password =
         ClinicLoginSeal::Open(sealed.at(0).at(1).toString(), key);
     QVERIFY(password.has_value());
+    QFile log(state.filePath("orvix/orvix_admin.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    QVERIFY2(logged.contains("CREATE USER"), logged.constData());
+    QVERIFY(!logged.contains(password->toUtf8()));
     const std::unique_ptr<TUniConnection> held = ConnectAs(login, *password);
     QCOMPARE(ReserveRows(*held, id), 1);
     QCOMPARE(ReserveRows(*held, DemoClinic()), 0);
