@@ -58,7 +58,8 @@ write_settings() {
   )
 }
 
-if [ ! -f "$settings" ] || [ ! -e "$db" ] || ! current_events; then
+maker_settings=$maker_config/Pellam/orvix-db.ini
+if [ ! -f "$settings" ] || [ ! -e "$db" ] || [ ! -f "$maker_settings" ] || ! current_events; then
   if [ -e "$db" ]; then
     echo "drop database;" | isql-fb -q "127.0.0.1:$db" >/dev/null 2>&1 || rm -f "$db"
   fi
@@ -74,7 +75,7 @@ if [ ! -f "$settings" ] || [ ! -e "$db" ] || ! current_events; then
     ORVIX_ENROL_USER=ORVIX_DEMO_ENROL ORVIX_ENROL_PASSWORD=$enrol_password \
     ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_DEMO_C ORVIX_BIN_DIR=$BUILD_DIR/bin \
     bash "$root/server/create-database.sh" "$db" --demo
-  write_settings "$maker_config/Pellam/orvix-db.ini" ORVIX_DEMO_MAKER "$maker_password"
+  write_settings "$maker_settings" ORVIX_DEMO_MAKER "$maker_password"
   write_settings "$clinic2_config/Pellam/orvix-db.ini" ORVIX_DEMO_PC2 "$clinic2_password"
   # the setup program's own settings: the enrolment login
   write_settings "$config/Pellam/orvix-setup.ini" ORVIX_DEMO_ENROL "$enrol_password"
@@ -97,7 +98,7 @@ fi
 # The maker's update key pair of the demo (never in the repository).
 keys=$demo/update-key
 if [ ! -f "$keys/update-secret.key" ]; then
-  "$BUILD_DIR/bin/orvix_publish_update" keygen "$keys" >/dev/null
+  "$BUILD_DIR/bin/orvix_admin" publish keygen "$keys" >/dev/null
 fi
 
 # The role's program and the file kind of its updates.
@@ -107,12 +108,10 @@ if [ "$publish_update" -eq 1 ]; then
   cmake --build "$BUILD_DIR" --target "${program}_next-package" >/dev/null
   version=$(sed -n 's/^ORVIX_NEXT_VERSION:STRING=//p' "$BUILD_DIR/CMakeCache.txt")
   package=$BUILD_DIR/packages/next/$program-$version.run
-  # shellcheck disable=SC1091
-  source /etc/firebird/3.0/SYSDBA.password
-  # Storing update rows is the administrator's right, never the clinic PC's.
-  ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050 ORVIX_DB_PATH=$db ORVIX_DB_USER=$ISC_USER \
-    ORVIX_DB_PASSWORD=$ISC_PASSWORD XDG_CONFIG_HOME=$config \
-    "$BUILD_DIR/bin/orvix_publish_update" publish --kind "$kind" --version "$version" \
+  # Storing update rows is the maker's right, never the clinic PC's.
+  env -u ORVIX_DB_HOST -u ORVIX_DB_PORT -u ORVIX_DB_PATH -u ORVIX_DB_USER -u ORVIX_DB_PASSWORD \
+    XDG_CONFIG_HOME=$maker_config \
+    "$BUILD_DIR/bin/orvix_admin" publish package --kind "$kind" --version "$version" \
     --secret-key "$keys/update-secret.key" "$package"
 fi
 

@@ -347,10 +347,10 @@ void TestUpdateDownload::clinicPcUserCannotWriteUpdateRows()
 
 void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
 {
-    const QString tool = QStringLiteral(PUBLISH_TOOL_PATH);
+    const QString tool = QStringLiteral(ORVIX_ADMIN_PATH);
     QTemporaryDir keys;
     QProcess keygen;
-    keygen.start(tool, {"keygen", keys.filePath("k")});
+    keygen.start(tool, {"publish", "keygen", keys.filePath("k")});
     QVERIFY(keygen.waitForFinished(20000));
     QCOMPARE(keygen.exitCode(), 0);
     const QString publicText = QString::fromLatin1(keygen.readAllStandardOutput()).trimmed();
@@ -360,7 +360,7 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
     QCOMPARE(QFileInfo(secretFile).permissions() & (QFile::ReadGroup | QFile::ReadOther),
              QFileDevice::Permissions());
     // A second key pair never overwrites the first.
-    keygen.start(tool, {"keygen", keys.filePath("k")});
+    keygen.start(tool, {"publish", "keygen", keys.filePath("k")});
     QVERIFY(keygen.waitForFinished(20000));
     QCOMPARE(keygen.exitCode(), 1);
 
@@ -369,7 +369,7 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
     QVERIFY(package.open(QIODevice::WriteOnly));
     package.write(m_package);
     package.close();
-    const QStringList publish{"publish", "--kind",       "2",        "--version",
+    const QStringList publish{"publish", "package",      "--kind",   "2",        "--version",
                               "1.0.0.7", "--secret-key", secretFile, packageFile};
 
     // As the clinic-PC user: refused by the server, nothing stored.
@@ -383,11 +383,11 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
 
     // Bad arguments are refused before anything is signed.
     for (const QStringList &bad :
-         {QStringList{"publish", "--kind", "3", "--version", "1.0.0.7", "--secret-key", secretFile,
-                      packageFile},
-          QStringList{"publish", "--kind", "2", "--version", "1.0.7", "--secret-key", secretFile,
-                      packageFile},
-          QStringList{"publish", "--kind", "2", "--version", "1.0.0.7", "--secret-key",
+         {QStringList{"publish", "package", "--kind", "3", "--version", "1.0.0.7", "--secret-key",
+                      secretFile, packageFile},
+          QStringList{"publish", "package", "--kind", "2", "--version", "1.0.7", "--secret-key",
+                      secretFile, packageFile},
+          QStringList{"publish", "package", "--kind", "2", "--version", "1.0.0.7", "--secret-key",
                       keys.filePath("k/update-public.key"), packageFile}}) {
         QProcess p;
         p.start(tool, bad);
@@ -396,12 +396,9 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
     }
     QCOMPARE(UpdateRows::Count(), before);
 
-    // As the administrator.
+    // As the maker.
     QProcess asAdmin;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVIX_DB_USER", qEnvironmentVariable("ISC_USER"));
-    env.insert("ORVIX_DB_PASSWORD", qEnvironmentVariable("ISC_PASSWORD"));
-    asAdmin.setProcessEnvironment(env);
+    asAdmin.setProcessEnvironment(TestDatabase::makerEnvironment());
     asAdmin.start(tool, publish);
     QVERIFY(asAdmin.waitForFinished(30000));
     QVERIFY2(asAdmin.exitCode() == 0, asAdmin.readAllStandardError().constData());

@@ -79,7 +79,7 @@ void TestUpdateEndToEnd::initTestCase()
     if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
         QSKIP("no process-ID namespaces here (unshare --pid needs root)");
     QProcess keygen;
-    keygen.start(PUBLISH_TOOL_PATH, {"keygen", m_keys.filePath("keys")});
+    keygen.start(ORVIX_ADMIN_PATH, {"publish", "keygen", m_keys.filePath("keys")});
     QVERIFY(keygen.waitForFinished(20000));
     QCOMPARE(keygen.exitCode(), 0);
     m_publicKey = QString::fromLatin1(keygen.readAllStandardOutput()).trimmed();
@@ -100,12 +100,9 @@ void TestUpdateEndToEnd::cleanup()
 QByteArray TestUpdateEndToEnd::PublishSigned(int kind, const QString &package)
 {
     QProcess publish;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORVIX_DB_USER", qEnvironmentVariable("ISC_USER"));
-    env.insert("ORVIX_DB_PASSWORD", qEnvironmentVariable("ISC_PASSWORD"));
-    publish.setProcessEnvironment(env);
-    publish.start(PUBLISH_TOOL_PATH,
-                  {"publish", "--kind", QString::number(kind), "--version", kNewVersion,
+    publish.setProcessEnvironment(TestDatabase::makerEnvironment());
+    publish.start(ORVIX_ADMIN_PATH,
+                  {"publish", "package", "--kind", QString::number(kind), "--version", kNewVersion,
                    "--secret-key", m_keys.filePath("keys/update-secret.key"), package});
     publish.waitForFinished(60000);
     return publish.exitCode() == 0 ? QByteArray() : publish.readAllStandardError();

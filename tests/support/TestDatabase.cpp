@@ -60,6 +60,14 @@ QSqlDatabase admin()
     return db;
 }
 
+QProcessEnvironment makerEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVIX_DB_USER"), env("ORVIX_ADMIN_USER"));
+    environment.insert(QStringLiteral("ORVIX_DB_PASSWORD"), env("ORVIX_ADMIN_PASSWORD"));
+    return environment;
+}
+
 void closeAdmin()
 {
     const QString name = QStringLiteral("test-admin-%1").arg(quintptr(QThread::currentThreadId()));

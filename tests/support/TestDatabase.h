@@ -2,6 +2,7 @@
 // Administrator access to the test database, for fixtures and for checking what the
 // programs stored. The programs themselves connect as the clinic PC user through the
 // ORVIX_DB_* variables; the administrator is ISC_USER / ISC_PASSWORD, as isql-fb reads them.
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QString>
@@ -20,6 +21,10 @@ QSqlDatabase admin();
 
 // Drops this thread's administrator connection (after a server restart).
 void closeAdmin();
+
+// This test's environment with the program's login replaced by the maker's (ORVIX_ADMIN_USER,
+// ORVIX_ADMIN_PASSWORD), for running the maker's console.
+QProcessEnvironment makerEnvironment();
 
 // Runs one statement as administrator with positional binds; fails the test on error.
 void exec(const QString &sql, const QVariantList &binds = {});

@@ -58,6 +58,15 @@ void trace(const QString &what, const QElapsedTimer &took,
                                  .arg(detail ? QStringLiteral(": ") + detail() : QString());
 }
 
+// A login's statement carries its password as a literal (the server takes no bind there):
+// the trace stops before it.
+QString TracedText(const QString &sql)
+{
+    const QString text = sql.simplified();
+    const qsizetype password = text.indexOf(QStringLiteral(" PASSWORD "), 0, Qt::CaseInsensitive);
+    return text.left(password < 0 ? 70 : std::min<qsizetype>(password, 70));
+}
+
 OrvixError lostError()
 {
     return OrvixError(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌습니다. 다시 연결하는 "
@@ -391,7 +400,7 @@ RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows
     const bool changed = m_session && m_session->ChangedLast();
     if (changed && !m_unwatched)
         endWritingSoon();
-    trace(QStringLiteral("statement"), took, [&sql] { return sql.simplified().left(70); });
+    trace(QStringLiteral("statement"), took, [&sql] { return TracedText(sql); });
     if (error.isValid())
         fail(error, false);
     if (changed && m_unwatched)
