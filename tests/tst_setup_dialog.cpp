@@ -3,6 +3,7 @@
 // free user UID and all-or-nothing registration.
 #include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
+#include "core/setup/PcConnectionFile.h"
 #include "core/setup/SetupHelpers.h"
 #include "core/setup/TSetupRegistration.h"
 #include "core/setup/TSetupServer.h"
@@ -400,7 +401,8 @@ void TestSetupDialog::takenUidMovesToNextFree()
                            {kUnapprovedClinic, first + i});
     TSetupServer server(ConnectionSettings::load());
     NoIdentity identity;
-    const SetupOutcome out = TSetupRegistration(server, identity)
+    PcConnectionFile connection(m_config.filePath("taken-uid.ini"));
+    const SetupOutcome out = TSetupRegistration(server, identity, connection)
                                  .Run({"desk", 1, 1, "kim", QString::number(kClinicKey)}, now);
     QVERIFY2(out.registered, qPrintable(out.message));
     QCOMPARE(qlonglong(out.userUid), first + 2);
