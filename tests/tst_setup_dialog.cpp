@@ -100,6 +100,7 @@ void TestSetupDialog::initTestCase()
     // Before the first settings object: the folder is read once per process.
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
     REQUIRE_TEST_DATABASE();
+    ConnectAsEnrolment();
     ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
     AddClinics();
     TestDatabase::exec("DELETE FROM SETUP_COMP WHERE ID = 94");
@@ -338,6 +339,16 @@ void TestSetupDialog::registersAndStartsPackage()
     QCOMPARE(identity.value("member_id"), QString::number(kClinicKey));
     QCOMPARE(identity.value("user_id"), QString::number(uid));
     QCOMPARE(identity.size(), 2);
+
+    // The clinic's own login, where the setup program found the server.
+    QVERIFY(OwnerOnly(ConnectionFile(m_config.path())));
+    const ConnectionSettings saved = ConnectionOnDisk(m_config.path());
+    const ConnectionSettings setup = ConnectionSettings::load(ConnectionSettings::setupFile());
+    QCOMPARE(saved.describe(), setup.describe());
+    QCOMPARE(saved.timeoutSec, setup.timeoutSec);
+    QCOMPARE(saved.user, ClinicLogin());
+    QCOMPARE(saved.password, kClinicPassword);
+    QCOMPARE(saved.role, QString());
 }
 
 void TestSetupDialog::refusedKeyWritesNothing_data()
@@ -360,6 +371,7 @@ void TestSetupDialog::refusedKeyWritesNothing()
     QVERIFY(users().isEmpty());
     QVERIFY(histories().isEmpty());
     QVERIFY(IdentityOnDisk(m_config.path()).isEmpty());
+    QVERIFY(!QFile::exists(ConnectionFile(m_config.path())));
     QVERIFY(PackagesRan(m_folder.path()).isEmpty());
     QCOMPARE(m_terminated, 0);
     QVERIFY(m_dialog->isVisible());
@@ -377,6 +389,7 @@ void TestSetupDialog::missingPackageIsReportedAndSetupEnds()
     QCOMPARE(m_terminated, 1);
     QCOMPARE(users().size(), 1); // the registration stands
     QCOMPARE(IdentityOnDisk(m_config.path()).size(), 2);
+    QVERIFY(QFile::exists(ConnectionFile(m_config.path())));
 }
 
 void TestSetupDialog::closingWritesNothing()
@@ -387,6 +400,7 @@ void TestSetupDialog::closingWritesNothing()
     QVERIFY(users().isEmpty());
     QVERIFY(histories().isEmpty());
     QVERIFY(IdentityOnDisk(m_config.path()).isEmpty());
+    QVERIFY(!QFile::exists(ConnectionFile(m_config.path())));
     QCOMPARE(m_terminated, 0);
 }
 
@@ -399,7 +413,7 @@ void TestSetupDialog::takenUidMovesToNextFree()
         TestDatabase::exec("INSERT INTO MEMBER_USER (MEMBER_ID, USER_UID, U_APPROVED) "
                            "VALUES (?, ?, 1)",
                            {kUnapprovedClinic, first + i});
-    TSetupServer server(ConnectionSettings::load());
+    TSetupServer server(ConnectionSettings::load(ConnectionSettings::setupFile()));
     NoIdentity identity;
     PcConnectionFile connection(m_config.filePath("taken-uid.ini"));
     const SetupOutcome out = TSetupRegistration(server, identity, connection)
@@ -414,13 +428,19 @@ void TestSetupDialog::takenUidMovesToNextFree()
 
 void TestSetupDialog::failedHistoryLeavesNoUser()
 {
-    TSetupServer server(ConnectionSettings::load());
+    TSetupServer server(ConnectionSettings::load(ConnectionSettings::setupFile()));
     PcRegistration pc;
     pc.memberId = kClinic;
     pc.clientName = QStringLiteral("desk");
     pc.compName = kClinicName;
     pc.userUid = 1706221567;
     pc.setupDate = QDateTime::currentDateTime();
+    pc.worker = QString(30, QLatin1Char('x'));
+    // The enrolment login registers a PC only for a clinic whose key it has just found.
+    QVERIFY_THROWS_EXCEPTION(OrvixError, server.RegisterPc(pc));
+    QVERIFY(users().isEmpty());
+    QVERIFY(histories().isEmpty());
+    QVERIFY(server.FindAccount(kClinicKey));
     pc.worker = QString(31, QLatin1Char('x')); // one more than SETUP_EMP holds
     QVERIFY_THROWS_EXCEPTION(OrvixError, server.RegisterPc(pc));
     QVERIFY(users().isEmpty());
@@ -508,6 +528,7 @@ void TestSetupDialog::unattendedEnrolment()
         QVERIFY(users().isEmpty());
         QVERIFY(histories().isEmpty());
         QVERIFY(IdentityOnDisk(config.path()).isEmpty());
+        QVERIFY(!QFile::exists(ConnectionFile(config.path())));
         return;
     }
     QCOMPARE(out.count('\n'), 1);
@@ -520,6 +541,9 @@ void TestSetupDialog::unattendedEnrolment()
     QCOMPARE(histories().size(), 1);
     QCOMPARE(IdentityOnDisk(config.path()).value("user_id"), uid);
     QCOMPARE(IdentityOnDisk(config.path()).value("member_id"), key);
+    QVERIFY(OwnerOnly(ConnectionFile(config.path())));
+    QCOMPARE(ConnectionOnDisk(config.path()).user, ClinicLogin());
+    QVERIFY(!out.contains(kClinicPassword));
 }
 
 QTEST_MAIN(TestSetupDialog)

@@ -1,8 +1,11 @@
 #pragma once
-// What the setup program's tests share: their clinics on the real server, installation
-// packages that record that they ran, and a private identity store.
+// What the setup program's tests share: their clinics on the real server, the enrolment
+// login the setup program connects with, installation packages that record that they ran,
+// and a private identity store and connection file.
+#include "OwnerOnly.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
+#include "core/db/ConnectionSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +20,41 @@ constexpr int kUnapprovedClinic = 9402;
 constexpr qint64 kClinicKey = qint64(kClinic) * 10000 + 1;
 constexpr qint64 kUnapprovedKey = qint64(kUnapprovedClinic) * 10000 + 1;
 const QString kClinicName = QStringLiteral("설치시험 치과");
+
+// The demo clinic, whose own login the test environment's ORVIX_DB_USER is.
+constexpr qint64 kDemoKey = 5000001;
+
+// The programs' connection settings as the test environment gives them: the demo clinic's
+// own login.
+inline const QString &DemoLogin()
+{
+    static const QString login = qEnvironmentVariable("ORVIX_DB_USER");
+    return login;
+}
+
+// From here on the setup program (in this process and the ones it starts) connects as the
+// enrolment login, as in the field.
+inline void ConnectAsEnrolment()
+{
+    DemoLogin();
+    qputenv("ORVIX_DB_USER", qgetenv("ORVIX_ENROL_USER"));
+    qputenv("ORVIX_DB_PASSWORD", qgetenv("ORVIX_ENROL_PASSWORD"));
+}
+
+// The connection file the setup program leaves for the programs under configDir.
+inline QString ConnectionFile(const QString &configDir)
+{
+    return configDir + QStringLiteral("/Pellam/orvix-db.ini");
+}
+
+// Its settings as a program reads them, with no ORVIX_DB_USER or ORVIX_DB_PASSWORD.
+inline ConnectionSettings ConnectionOnDisk(const QString &configDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ORVIX_DB_USER"));
+    env.remove(QStringLiteral("ORVIX_DB_PASSWORD"));
+    return ConnectionSettings::load(ConnectionFile(configDir), env);
+}
 
 inline void RemoveRows()
 {

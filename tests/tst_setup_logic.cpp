@@ -1,6 +1,7 @@
 // The setup program's rules without a server and without windows: the user UID, the
 // hospital key, the registration order over in-memory stand-ins, the identity store, the
 // PC's connection file and the wait for a started program.
+#include "OwnerOnly.h"
 #include "core/DataModuleHelpers.h"
 #include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
@@ -105,15 +106,6 @@ public:
     }
     void Restore(const std::optional<QByteArray> &previous) override { bytes = previous; }
 };
-
-bool OwnerOnly(const QString &file)
-{
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
-    const QFileDevice::Permissions mode = QFile::permissions(file);
-    return !(mode & others) && mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
 
 QByteArray Bytes(const QString &file)
 {
