@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sourced by the test and benchmark commands, after the build and the server start:
-# a fresh test database with the demo clinic and a clinic-PC user of its own, the demo
+# a fresh test database with the demo clinics, the maker's and the enrolment login, the demo
 # desk PC's identity in a private configuration folder, and a virtual two-monitor display.
 # ORVIX_TEST_INSTANCE (a small number) gives several checkouts on one machine their own
 # database and clinic-PC user (each run has a display of its own), so that their suites can
@@ -13,9 +13,25 @@ export ISC_USER ISC_PASSWORD
 export ORVIX_DB_HOST=127.0.0.1 ORVIX_DB_PORT=3050
 instance=${ORVIX_TEST_INSTANCE:-}
 export ORVIX_DB_PATH=/var/lib/orvix-test${instance:+-$instance}/orvix_test.fdb
-export ORVIX_DB_USER=ORVIX_TEST_PC${instance:+_$instance}
-ORVIX_DB_PASSWORD=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')
+# Logins belong to the whole server: each instance names its own.
+suffix=${instance:+_$instance}
+random_password() { od -An -N15 -tx1 /dev/urandom | tr -d ' \n'; }
+# the demo clinic's own login, which the programs under test connect with
+export ORVIX_DB_USER=ORVIX_TEST_PC$suffix
+ORVIX_DB_PASSWORD=$(random_password)
 export ORVIX_DB_PASSWORD
+# the second demo clinic, the maker and the enrolment login
+export ORVIX_DEMO2_USER=ORVIX_TEST_PC2$suffix
+ORVIX_DEMO2_PASSWORD=$(random_password)
+export ORVIX_DEMO2_PASSWORD
+export ORVIX_ADMIN_USER=ORVIX_TEST_MAKER$suffix
+ORVIX_ADMIN_PASSWORD=$(random_password)
+export ORVIX_ADMIN_PASSWORD
+export ORVIX_ENROL_USER=ORVIX_TEST_ENROL$suffix
+ORVIX_ENROL_PASSWORD=$(random_password)
+export ORVIX_ENROL_PASSWORD
+export ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_TEST${instance:-0}_C
+export ORVIX_BIN_DIR=${BUILD_DIR:-$(dirname "${BASH_SOURCE[0]}")/../build}/bin
 
 if [ -e "$ORVIX_DB_PATH" ]; then
   echo "drop database;" | isql-fb -q "127.0.0.1:$ORVIX_DB_PATH" >/dev/null 2>&1 || rm -f "$ORVIX_DB_PATH"

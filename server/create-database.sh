@@ -7,8 +7,19 @@
 # --demo    also load the demo data set (demo-data.sql, media under demo/)
 #
 # Environment:
-#   ISC_USER, ISC_PASSWORD           Firebird administrator, as isql-fb reads them
-#   ORVIX_DB_USER, ORVIX_DB_PASSWORD the clinic-PC user, created or given this password
+#   ISC_USER, ISC_PASSWORD             Firebird administrator, as isql-fb reads them
+#   ORVIX_ADMIN_USER, _PASSWORD        the maker's login: the role ORVIX_ADMIN, and the right
+#                                      to make clinic logins (RDB$ADMIN)
+#   ORVIX_ENROL_USER, _PASSWORD        the setup program's enrolment login: the key check and
+#                                      the registration of a PC, nothing else
+#   ORVIX_CLINIC_LOGIN_PREFIX          first part of the clinic logins' names (ORVIX_C): the
+#                                      maker's console names a clinic's login prefix + member ID
+# With --demo also:
+#   ORVIX_DB_USER, ORVIX_DB_PASSWORD   the demo clinic's own login
+#   ORVIX_DEMO2_USER, _PASSWORD        the second demo clinic's login (default: ORVIX_DB_USER
+#                                      followed by _2, with a random password)
+#   ORVIX_BIN_DIR                      where orvix_seal is (default: ../build/bin)
+# Logins belong to the whole server: each is created, or given the password named here.
 #
 # Never overwrites an existing file. Passwords go to isql-fb through its standard
 # input or its environment, never on a command line.
@@ -76,20 +87,69 @@ if [ -z "${ISC_USER:-}" ] || [ -z "${ISC_PASSWORD:-}" ]; then
 fi
 export ISC_USER ISC_PASSWORD
 
-pc_user=${ORVIX_DB_USER:-}
-pc_password=${ORVIX_DB_PASSWORD:-}
-[ -n "$pc_user" ] || die "ORVIX_DB_USER must name the clinic-PC user"
-[ -n "$pc_password" ] || die "ORVIX_DB_PASSWORD must hold the clinic-PC user's password"
-if ! [[ $pc_user =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]]; then
-    die "ORVIX_DB_USER must be 1-31 letters, digits or _, starting with a letter"
+# A login: 1-31 letters, digits or _, starting with a letter; never the administrator.
+# Prints the name in capitals, as the server keeps it.
+login_name() {
+    local variable=$1 name=${!1:-}
+    [ -n "$name" ] || die "$variable must name a login"
+    if ! [[ $name =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]]; then
+        die "$variable must be 1-31 letters, digits or _, starting with a letter"
+    fi
+    name=${name^^}
+    if [ "$name" = SYSDBA ] || [ "$name" = "${ISC_USER^^}" ]; then
+        die "$variable must not be the administrator ($name)"
+    fi
+    printf '%s' "$name"
+}
+
+login_password() {
+    local variable=$1 password=${!1:-}
+    [ -n "$password" ] || die "$variable must hold a password"
+    if [[ $password == *[[:cntrl:]]* ]]; then
+        die "$variable must not contain control characters"
+    fi
+    printf '%s' "$password"
+}
+
+admin_user=$(login_name ORVIX_ADMIN_USER)
+admin_password=$(login_password ORVIX_ADMIN_PASSWORD)
+enrol_user=$(login_name ORVIX_ENROL_USER)
+enrol_password=$(login_password ORVIX_ENROL_PASSWORD)
+prefix=${ORVIX_CLINIC_LOGIN_PREFIX:-ORVIX_C}
+if ! [[ $prefix =~ ^[A-Za-z][A-Za-z0-9_]{0,20}$ ]]; then
+    die "ORVIX_CLINIC_LOGIN_PREFIX must be 1-21 letters, digits or _, starting with a letter"
 fi
-pc_user=${pc_user^^}
-if [ "$pc_user" = SYSDBA ] || [ "$pc_user" = "${ISC_USER^^}" ]; then
-    die "ORVIX_DB_USER must not be the administrator ($pc_user)"
+prefix=${prefix^^}
+logins=("$admin_user" "$enrol_user")
+if [ "$demo" -eq 1 ]; then
+    clinic_user=$(login_name ORVIX_DB_USER)
+    clinic_password=$(login_password ORVIX_DB_PASSWORD)
+    ORVIX_DEMO2_USER=${ORVIX_DEMO2_USER:-${clinic_user}_2}
+    clinic2_user=$(login_name ORVIX_DEMO2_USER)
+    clinic2_password=${ORVIX_DEMO2_PASSWORD:-$(od -An -N18 -tx1 /dev/urandom | tr -d ' \n')}
+    logins+=("$clinic_user" "$clinic2_user")
+    seal_tool=${ORVIX_BIN_DIR:-$here/../build/bin}/orvix_seal
+    [ -x "$seal_tool" ] || die "$seal_tool not found: build the project first (or set ORVIX_BIN_DIR)"
 fi
-if [[ $pc_password == *[[:cntrl:]]* ]]; then
-    die "ORVIX_DB_PASSWORD must not contain control characters"
+if [ "$(printf '%s\n' "${logins[@]}" | sort | uniq -d)" != "" ]; then
+    die "the maker's, the enrolment and the clinics' logins must all differ"
 fi
+
+# SQL that makes a login with a password (a literal: CREATE USER takes no parameter).
+create_login() {
+    printf 'CREATE OR ALTER USER "%s" PASSWORD %s%s;\n' "$1" "$(sql_quote "$2")" "${3:-}"
+}
+
+# A demo clinic's login: its rights, and its row with the password sealed by its key.
+clinic_login_sql() {
+    local member=$1 key=$2 user=$3 password=$4 seal
+    seal=$(printf '%s\n' "$password" | "$seal_tool" "$key") || die "cannot seal $user's password"
+    create_login "$user" "$password"
+    printf 'COMMIT;\n'
+    printf "EXECUTE PROCEDURE ORVIX_GRANT_CLINIC('%s');\n" "$user"
+    printf "INSERT INTO CLINIC_LOGIN (MEMBER_ID, LOGIN_NAME, LOGIN_SEAL) VALUES (%d, '%s', %s);\n" \
+        "$member" "$user" "$(sql_quote "$seal")"
+}
 
 for script in schema.sql procedures.sql grants.sql demo-data.sql; do
     [ -r "$here/$script" ] || die "missing $here/$script"
@@ -126,14 +186,16 @@ printf 'CREATE DATABASE %s PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n' \
 created=1
 
 {
-    cat -- "$here/schema.sql" "$here/procedures.sql"
-    printf 'CREATE OR ALTER USER "%s" PASSWORD %s;\n' "$pc_user" "$(sql_quote "$pc_password")"
+    cat -- "$here/schema.sql" "$here/procedures.sql" "$here/grants.sql"
+    printf "INSERT INTO SERVER_SETTING (NAME, SETTING_VALUE) VALUES ('CLINIC_LOGIN_PREFIX', '%s');\n" \
+        "$prefix"
+    create_login "$admin_user" "$admin_password" " GRANT ADMIN ROLE"
+    create_login "$enrol_user" "$enrol_password"
     printf 'COMMIT;\n'
-    printf 'SET TERM ^ ;\n'
-    printf "EXECUTE BLOCK AS DECLARE R INTEGER; BEGIN R = RDB\$SET_CONTEXT('USER_SESSION', 'ORVIX_PC_USER', %s); END^\n" \
-        "$(sql_quote "$pc_user")"
-    printf 'SET TERM ; ^\n'
-    cat -- "$here/grants.sql"
+    printf 'GRANT ORVIX_ADMIN TO USER "%s";\n' "$admin_user"
+    printf 'GRANT RDB$ADMIN TO USER "%s";\n' "$admin_user"
+    printf "EXECUTE PROCEDURE ORVIX_GRANT_ENROL('%s');\n" "$enrol_user"
+    printf 'COMMIT;\n'
 } | "${isql[@]}" "$dsn" >/dev/null
 
 if [ "$demo" -eq 1 ]; then
@@ -160,11 +222,16 @@ if [ "$demo" -eq 1 ]; then
         printf "EXECUTE BLOCK AS BEGIN IF (EXISTS (SELECT 1 FROM ADVERTIZE_DATA WHERE IMAGE_DATA IS NULL)) THEN EXCEPTION E_ORVIX 'an advert picture is missing'; END^\n"
         printf 'SET TERM ; ^\n'
         printf 'COMMIT;\n'
+        # member IDs and hospital keys of demo-data.sql
+        clinic_login_sql 1 5000001 "$clinic_user" "$clinic_password"
+        clinic_login_sql 2 5000002 "$clinic2_user" "$clinic2_password"
+        printf 'COMMIT;\n'
     } | "${isql[@]}" "$dsn" >/dev/null
 fi
 
 if [ "$demo" -eq 1 ]; then
-    echo "Created $dsn with the demo data; clinic-PC user $pc_user"
+    echo "Created $dsn with the demo data; maker $admin_user, enrolment $enrol_user," \
+        "demo clinics $clinic_user and $clinic2_user"
 else
-    echo "Created $dsn; clinic-PC user $pc_user"
+    echo "Created $dsn; maker $admin_user, enrolment $enrol_user"
 fi

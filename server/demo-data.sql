@@ -15,6 +15,9 @@
 --   update records    file kind 1 and 2, version "1.0.0.1" (the programs' own version,
 --                     so no update is due), a tiny placeholder package
 --   installers        company 1 (from schema.sql) and 2 "오르빅스 설치팀"
+--   second clinic     member ID 2, MEMBER_UID 5000002, "오르빅스 이웃 치과", approved, with
+--                     a desk PC (user ID 3, USER_UID 100000000000003): a login of its own
+--                     (create-database.sh) that sees none of the first clinic's rows
 --
 -- Content URLs are absolute file:// URLs of server/demo/media in the clone that
 -- created the database: create-database.sh puts that folder's URL (with a trailing
@@ -41,6 +44,12 @@ VALUES (1, 1, 100000000000001, '접수 데스크', '', 0, 1, 1, 0, 0, '접수 �
 INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_NAME, U_LOGINID, SYSTEM_UID, U_APPROVED, U_KIND,
                          LOGIN_COUNT, IS_LOGIN, ROOM_NAME, LAST_PING_TIME, COMP_NAME)
 VALUES (2, 1, 100000000000002, '진료 체어 1', '', 0, 1, 2, 0, 0, '진료 체어 1', 0, '오르빅스 치과의원');
+
+INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, C_KIND, LOGIN_ID, APPROVED, REG_DATE, TEL_NO, AREA_NAME)
+VALUES (2, 5000002, '오르빅스 이웃 치과', 1, 'orvix-demo-2', 1, DATE '2024-01-02', '02-0000-0001', '서울');
+INSERT INTO MEMBER_USER (ID, MEMBER_ID, USER_UID, U_NAME, U_LOGINID, SYSTEM_UID, U_APPROVED, U_KIND,
+                         LOGIN_COUNT, IS_LOGIN, ROOM_NAME, LAST_PING_TIME, COMP_NAME)
+VALUES (3, 2, 100000000000003, '접수 데스크', '', 0, 1, 1, 0, 0, '접수 데스크', 0, '오르빅스 이웃 치과');
 
 INSERT INTO SETUP_COMP (ID, COMP_NAME) VALUES (2, '오르빅스 설치팀');
 

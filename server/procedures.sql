@@ -7,6 +7,86 @@ SET BAIL ON;
 SET AUTODDL ON;
 SET TERM ^ ;
 
+-- Who calls. The maker (the role ORVIX_ADMIN, the database's administrators) reaches every
+-- clinic; a clinic's login reaches its own clinic while its login is active (a suspension
+-- ends that, and the login itself); every other caller reaches no clinic. The server decides from the login,
+-- never from what the caller sends.
+CREATE OR ALTER FUNCTION ORVIX_IS_MAKER
+RETURNS BOOLEAN
+AS
+BEGIN
+    RETURN CURRENT_ROLE IN ('ORVIX_ADMIN', 'RDB$ADMIN') OR CURRENT_USER = 'SYSDBA';
+END^
+
+CREATE OR ALTER FUNCTION CALLER_MEMBER
+RETURNS INTEGER
+AS
+    DECLARE CLINIC INTEGER;
+BEGIN
+    SELECT MEMBER_ID FROM CLINIC_LOGIN
+     WHERE LOGIN_NAME = CURRENT_USER AND ACTIVE = 1
+      INTO :CLINIC;
+    RETURN CLINIC;
+END^
+
+CREATE OR ALTER FUNCTION CLINIC_ALLOWED (
+    M_ID INTEGER)
+RETURNS BOOLEAN
+AS
+BEGIN
+    RETURN ORVIX_IS_MAKER() OR (M_ID IS NOT NULL AND M_ID = CALLER_MEMBER());
+END^
+
+-- For changes: another clinic's member ID fails the statement before anything is written.
+CREATE OR ALTER PROCEDURE CLINIC_CHECK (
+    M_ID INTEGER)
+AS
+BEGIN
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXCEPTION E_ORVIX_CLINIC;
+END^
+
+-- The caller's host as the server sees it, without the port some protocols add (a
+-- reconnection changes it).
+CREATE OR ALTER FUNCTION CLIENT_HOST
+RETURNS VARCHAR(255)
+AS
+    DECLARE ADDRESS VARCHAR(255);
+BEGIN
+    ADDRESS = COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), '');
+    IF (POSITION('/' IN ADDRESS) > 0) THEN
+        ADDRESS = LEFT(ADDRESS, POSITION('/' IN ADDRESS) - 1);
+    RETURN ADDRESS;
+END^
+
+-- Whether this attachment checked the clinic's hospital key within the last ten minutes.
+CREATE OR ALTER FUNCTION ENROL_ALLOWED (
+    M_ID INTEGER)
+RETURNS BOOLEAN
+AS
+BEGIN
+    RETURN ORVIX_IS_MAKER() OR
+           EXISTS (SELECT 1 FROM ENROL_GRANT
+                    WHERE ATTACHMENT_ID = CURRENT_CONNECTION AND MEMBER_ID = :M_ID
+                      AND GRANT_TIME > DATEADD(-10 MINUTE TO CURRENT_TIMESTAMP));
+END^
+
+SET TERM ; ^
+
+-- The waiting lists as the desk's SQL names them: a clinic's login sees, adds and changes
+-- its own clinic's rows alone (a row of another clinic is refused by the check option);
+-- the tables' triggers still fill the keys and post the events.
+CREATE OR ALTER VIEW RESERVE1 (ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) AS
+    SELECT ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID FROM RESERVE1_DATA
+     WHERE MEMBER_ID = CALLER_MEMBER() OR ORVIX_IS_MAKER()
+    WITH CHECK OPTION;
+CREATE OR ALTER VIEW RESERVE2 (ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) AS
+    SELECT ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID FROM RESERVE2_DATA
+     WHERE MEMBER_ID = CALLER_MEMBER() OR ORVIX_IS_MAKER()
+    WITH CHECK OPTION;
+
+SET TERM ^ ;
+
 -- The PC's clinic, found by the PC's user UID given as decimal text. Text that is
 -- not a whole number in BIGINT range finds nothing instead of failing the cast.
 CREATE OR ALTER PROCEDURE MEMBER_SEL_GUID (
@@ -24,6 +104,8 @@ RETURNS (
 AS
     DECLARE DIGITS VARCHAR(100);
     DECLARE UID BIGINT;
+    DECLARE MAKER BOOLEAN;
+    DECLARE CLINIC INTEGER;
 BEGIN
     DIGITS = TRIM(MGUID);
     IF (DIGITS IS NULL OR DIGITS NOT SIMILAR TO '[0-9]{1,19}') THEN
@@ -31,16 +113,23 @@ BEGIN
     IF (CHAR_LENGTH(DIGITS) = 19 AND DIGITS > '9223372036854775807') THEN
         EXIT;
     UID = CAST(DIGITS AS BIGINT);
+    MAKER = ORVIX_IS_MAKER();
+    CLINIC = CALLER_MEMBER();
     FOR SELECT m.ID, m.COMP_NAME, m.C_KIND, m.APPROVED, m.MEMBER_UID,
                u.ID, u.U_APPROVED, u.U_KIND, u.USER_UID
           FROM MEMBER_USER u
           JOIN MEMBER m ON m.ID = u.MEMBER_ID
-         WHERE u.USER_UID = :UID
+         WHERE u.USER_UID = :UID AND (m.ID = :CLINIC OR :MAKER)
          ORDER BY u.ID
           INTO :ID, :COMP_NAME, :C_KIND, :APPROVED, :MEMBER_UID,
                :USER_ID, :U_APPROVED, :U_KIND, :USER_UID
     DO
+    BEGIN
+        -- the PC this attachment runs on, for its log-in record
+        IF (RDB$GET_CONTEXT('USER_SESSION', 'ORVIX_PC') IS NULL) THEN
+            RDB$SET_CONTEXT('USER_SESSION', 'ORVIX_PC', USER_ID);
         SUSPEND;
+    END
 END^
 
 -- Versions of one program (VERSION = file kind), newest first.
@@ -68,13 +157,8 @@ END^
 CREATE OR ALTER FUNCTION LOGIN_CALLER
 RETURNS VARCHAR(300)
 AS
-    DECLARE ADDRESS VARCHAR(255);
 BEGIN
-    ADDRESS = COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), '');
-    -- Some protocols add the client's port, which a reconnection changes.
-    IF (POSITION('/' IN ADDRESS) > 0) THEN
-        ADDRESS = LEFT(ADDRESS, POSITION('/' IN ADDRESS) - 1);
-    RETURN LEFT(ADDRESS || '|' || COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PID'), '') || '|' ||
+    RETURN LEFT(CLIENT_HOST() || '|' || COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PID'), '') || '|' ||
                 COALESCE(RDB$GET_CONTEXT('SYSTEM', 'CLIENT_PROCESS'), ''), 300);
 END^
 
@@ -84,10 +168,17 @@ CREATE OR ALTER PROCEDURE LOGIN_USER_UPD (
     LAST_LOGIN TIMESTAMP,
     LAST_PING_TIME BIGINT)
 AS
+    DECLARE PC INTEGER;
 BEGIN
-    INSERT INTO LOGIN_HISTORY (MEMBER_ID, LOGIN_TIME, LAST_PING_TIME, CALLER)
+    EXECUTE PROCEDURE CLINIC_CHECK(:ID);
+    -- the PC that resolved itself on this attachment, if it is one of the clinic's
+    SELECT u.ID FROM MEMBER_USER u
+     WHERE u.ID = CAST(RDB$GET_CONTEXT('USER_SESSION', 'ORVIX_PC') AS INTEGER)
+       AND u.MEMBER_ID = :ID
+      INTO :PC;
+    INSERT INTO LOGIN_HISTORY (MEMBER_ID, LOGIN_TIME, LAST_PING_TIME, CALLER, USER_ID)
     VALUES (:ID, COALESCE(:LAST_LOGIN, CURRENT_TIMESTAMP), :LAST_PING_TIME,
-            LOGIN_CALLER());
+            LOGIN_CALLER(), :PC);
 END^
 
 -- A program of the clinic (ID = member ID) ends: closes its own newest open log-in, never
@@ -97,6 +188,7 @@ CREATE OR ALTER PROCEDURE LOGIN_USER_LOGOUT (
 AS
     DECLARE LOGIN_ROW BIGINT;
 BEGIN
+    EXECUTE PROCEDURE CLINIC_CHECK(:ID);
     SELECT MAX(ID) FROM LOGIN_HISTORY
      WHERE MEMBER_ID = :ID AND LOGOUT_TIME IS NULL
        AND CALLER = LOGIN_CALLER()
@@ -149,6 +241,8 @@ RETURNS (
     C_URL VARCHAR(1020))
 AS
 BEGIN
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
     FOR SELECT a.ID, a.MEMBER_ID, a.CONTENT_ID, a.PLAY_IDX, a.SET_NO, c.IS_GROUP,
                c.C_NAME, a.IS_SELECT, c.C_KIND, c.C_DURATION, c.C_URL
           FROM CONTENTS_ASSIGN a
@@ -191,6 +285,7 @@ CREATE OR ALTER PROCEDURE CONTENT_PLAY_HISTORY_INS (
     MEMBER_ID INTEGER)
 AS
 BEGIN
+    EXECUTE PROCEDURE CLINIC_CHECK(:MEMBER_ID);
     IF (EXISTS (SELECT 1 FROM CONTENT_PLAY_HISTORY
                  WHERE MEMBER_ID = :MEMBER_ID
                    AND PLAY_DATE IS NOT DISTINCT FROM :PLAY_DATE
@@ -216,6 +311,8 @@ RETURNS (
     C_URL VARCHAR(1020))
 AS
 BEGIN
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
     FOR SELECT a.ID, a.MEMBER_ID, a.CONTENT_ID, a.PLAY_IDX, c.IS_GROUP,
                c.C_NAME, a.IS_SELECT, c.C_KIND, c.C_DURATION, c.C_URL
           FROM BENCH_CONTENTS_ASSIGN a
@@ -235,7 +332,9 @@ RETURNS (
     P_NAME VARCHAR(30))
 AS
 BEGIN
-    FOR SELECT ID, P_NAME FROM RESERVE1 WHERE MEMBER_ID = :M_ID ORDER BY ID
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
+    FOR SELECT ID, P_NAME FROM RESERVE1_DATA WHERE MEMBER_ID = :M_ID ORDER BY ID
           INTO :ID, :P_NAME
     DO
         SUSPEND;
@@ -248,7 +347,9 @@ RETURNS (
     P_NAME VARCHAR(30))
 AS
 BEGIN
-    FOR SELECT ID, P_NAME FROM RESERVE2 WHERE MEMBER_ID = :M_ID ORDER BY ID
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
+    FOR SELECT ID, P_NAME FROM RESERVE2_DATA WHERE MEMBER_ID = :M_ID ORDER BY ID
           INTO :ID, :P_NAME
     DO
         SUSPEND;
@@ -259,6 +360,7 @@ CREATE OR ALTER PROCEDURE RESERVE_CALL_INS (
     CALL_MSG VARCHAR(200))
 AS
 BEGIN
+    EXECUTE PROCEDURE CLINIC_CHECK(:MEMBER_ID);
     INSERT INTO RESERVE_CALL (MEMBER_ID, CALL_MSG) VALUES (:MEMBER_ID, :CALL_MSG);
 END^
 
@@ -271,6 +373,8 @@ RETURNS (
     CALL_MSG VARCHAR(200))
 AS
 BEGIN
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
     FOR SELECT ID, MEMBER_ID, CALL_MSG FROM RESERVE_CALL WHERE MEMBER_ID = :M_ID ORDER BY ID
           INTO :ID, :MEMBER_ID, :CALL_MSG
     DO
@@ -281,6 +385,7 @@ CREATE OR ALTER PROCEDURE RESERVE_CALL_DEL (
     M_ID INTEGER)
 AS
 BEGIN
+    EXECUTE PROCEDURE CLINIC_CHECK(:M_ID);
     DELETE FROM RESERVE_CALL WHERE MEMBER_ID = :M_ID;
 END^
 
@@ -298,6 +403,8 @@ RETURNS (
     FILE_NAME VARCHAR(200))
 AS
 BEGIN
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
     FOR SELECT a.ID, a.MEMBER_ID, a.ADVER_ID, d.A_DURATION, a.IDX, d.A_KIND, d.A_NAME, d.FILE_NAME
           FROM ADVERTIZE_ASSIGN a
           JOIN ADVERTIZE_DATA d ON d.ID = a.ADVER_ID
@@ -315,6 +422,11 @@ RETURNS (
     IMAGE_DATA BLOB SUB_TYPE BINARY)
 AS
 BEGIN
+    -- a clinic's login fetches the pictures of its own banner alone
+    IF (NOT ORVIX_IS_MAKER() AND
+        NOT EXISTS (SELECT 1 FROM ADVERTIZE_ASSIGN
+                     WHERE ADVER_ID = :R_ID AND MEMBER_ID = CALLER_MEMBER())) THEN
+        EXIT;
     FOR SELECT ID, IMAGE_DATA FROM ADVERTIZE_DATA WHERE ID = :R_ID
           INTO :ID, :IMAGE_DATA
     DO
@@ -336,6 +448,8 @@ RETURNS (
     STR_TIME VARCHAR(13))
 AS
 BEGIN
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
     FOR SELECT s.ID, s.C_ID, c.C_URL, s.C_TIME
           FROM SCHEDULER s
           JOIN CONTENTS c ON c.ID = s.C_ID
@@ -372,7 +486,31 @@ RETURNS (
     APPROVED INTEGER,
     MEMBER_UID BIGINT)
 AS
+    DECLARE HOST VARCHAR(255);
+    DECLARE FAILED INTEGER;
+    DECLARE CLINIC INTEGER;
 BEGIN
+    -- For the enrolment login a key is a guess: five wrong ones from an address within ten
+    -- minutes close the check to that address, for right keys too, until they age.
+    IF (NOT ORVIX_IS_MAKER()) THEN
+    BEGIN
+        HOST = CLIENT_HOST();
+        SELECT COUNT(*) FROM ENROL_ATTEMPT
+         WHERE ADDRESS = :HOST AND ATTEMPT_TIME > DATEADD(-10 MINUTE TO CURRENT_TIMESTAMP)
+          INTO :FAILED;
+        IF (FAILED >= 5) THEN
+            EXCEPTION E_ORVIX '설치키 확인에 너무 많이 실패했습니다. 10분 뒤에 다시 시도하십시오.';
+        SELECT ID FROM MEMBER WHERE MEMBER_UID = :MGUID INTO :CLINIC;
+        -- kept whatever becomes of the caller's transaction (a rollback undoes no try)
+        IF (CLINIC IS NULL) THEN
+            IN AUTONOMOUS TRANSACTION DO
+                INSERT INTO ENROL_ATTEMPT (ADDRESS, ATTEMPT_TIME)
+                VALUES (:HOST, CURRENT_TIMESTAMP);
+        ELSE
+            IN AUTONOMOUS TRANSACTION DO
+                INSERT INTO ENROL_GRANT (ATTACHMENT_ID, MEMBER_ID, GRANT_TIME)
+                VALUES (CURRENT_CONNECTION, :CLINIC, CURRENT_TIMESTAMP);
+    END
     FOR SELECT ID, COMP_NAME, C_KIND, APPROVED, MEMBER_UID
           FROM MEMBER
          WHERE MEMBER_UID = :MGUID
@@ -400,6 +538,16 @@ CREATE OR ALTER PROCEDURE MEMBER_USER_INS (
     USER_UID BIGINT)
 AS
 BEGIN
+    -- Only an attachment that checked the clinic's key registers its PCs, and only while the
+    -- clinic is approved; then the server approves the PC itself, whatever the caller sent.
+    IF (NOT ORVIX_IS_MAKER()) THEN
+    BEGIN
+        IF (NOT ENROL_ALLOWED(:MEMBER_ID)) THEN
+            EXCEPTION E_ORVIX_ENROL;
+        IF (NOT EXISTS (SELECT 1 FROM MEMBER WHERE ID = :MEMBER_ID AND APPROVED = 1)) THEN
+            EXCEPTION E_ORVIX_ENROL '승인되지 않은 병원에는 PC를 등록할 수 없습니다.';
+        U_APPROVED = 1;
+    END
     INSERT INTO MEMBER_USER (MEMBER_ID, U_NAME, U_LOGINID, SYSTEM_UID, U_APPROVED, U_KIND,
                              LAST_LOGIN, LOGIN_COUNT, IS_LOGIN, ROOM_NAME, LAST_PING_TIME,
                              COMP_NAME, USER_UID)
@@ -416,8 +564,43 @@ CREATE OR ALTER PROCEDURE SETUP_HISTORY_INS (
     SETUP_EMP VARCHAR(30))
 AS
 BEGIN
+    IF (NOT ENROL_ALLOWED(:MEMBER_ID)) THEN
+        EXCEPTION E_ORVIX_ENROL;
     INSERT INTO SETUP_HISTORY (S_DATE, MEMBER_ID, USER_GUID, SETUP_COMP, SETUP_EMP)
     VALUES (:S_DATE, :MEMBER_ID, :USER_GUID, :SETUP_COMP, :SETUP_EMP);
+END^
+
+-- Whether a PC already has this user UID (the setup program makes a new one then).
+CREATE OR ALTER PROCEDURE MEMBER_USER_UID_TAKEN (
+    USER_UID BIGINT)
+RETURNS (
+    TAKEN SMALLINT)
+AS
+BEGIN
+    TAKEN = 0;
+    IF (EXISTS (SELECT 1 FROM MEMBER_USER WHERE USER_UID = :USER_UID)) THEN
+        TAKEN = 1;
+    SUSPEND;
+END^
+
+-- The clinic's login for a PC being enrolled, its password sealed with the hospital key:
+-- to the attachment that checked that key in the last ten minutes, for an approved clinic.
+CREATE OR ALTER PROCEDURE CLINIC_LOGIN_SEL (
+    MGUID BIGINT)
+RETURNS (
+    MEMBER_ID INTEGER,
+    LOGIN_NAME VARCHAR(63),
+    LOGIN_SEAL VARCHAR(255))
+AS
+BEGIN
+    FOR SELECT l.MEMBER_ID, l.LOGIN_NAME, l.LOGIN_SEAL
+          FROM MEMBER m
+          JOIN CLINIC_LOGIN l ON l.MEMBER_ID = m.ID
+         WHERE m.MEMBER_UID = :MGUID AND m.APPROVED = 1 AND l.ACTIVE = 1
+          INTO :MEMBER_ID, :LOGIN_NAME, :LOGIN_SEAL
+    DO
+        IF (ENROL_ALLOWED(:MEMBER_ID)) THEN
+            SUSPEND;
 END^
 
 -- Every hospital account. LOGIN_PASS is always NULL: no password is stored.
@@ -535,6 +718,8 @@ RETURNS (
     C_URL VARCHAR(1020))
 AS
 BEGIN
+    IF (NOT CLINIC_ALLOWED(:M_ID)) THEN
+        EXIT;
     FOR SELECT a.ID, a.MEMBER_ID, a.CONTENT_ID, a.PLAY_IDX, a.SET_NO,
                c.C_NAME, c.C_KIND, c.C_DURATION, c.C_URL
           FROM CONTENTS_ASSIGN a
@@ -564,7 +749,8 @@ CREATE OR ALTER PROCEDURE RESERVE1_DEL (
     M_ID INTEGER)
 AS
 BEGIN
-    DELETE FROM RESERVE1 WHERE MEMBER_ID = :M_ID;
+    EXECUTE PROCEDURE CLINIC_CHECK(:M_ID);
+    DELETE FROM RESERVE1_DATA WHERE MEMBER_ID = :M_ID;
 END^
 
 -- Empties the clinic's reservation waiting list.
@@ -572,7 +758,8 @@ CREATE OR ALTER PROCEDURE RESERVE2_DEL (
     M_ID INTEGER)
 AS
 BEGIN
-    DELETE FROM RESERVE2 WHERE MEMBER_ID = :M_ID;
+    EXECUTE PROCEDURE CLINIC_CHECK(:M_ID);
+    DELETE FROM RESERVE2_DATA WHERE MEMBER_ID = :M_ID;
 END^
 
 -- Removes a picture and every assignment of it.

@@ -1,5 +1,6 @@
 // The desk client's waiting lists against the real server, driven through the widgets with
 // keys and mouse clicks: adding, numbering, deleting, calling, and the server's errors.
+#include "TestClinic.h"
 #include "TestDatabase.h"
 #include "client/TWaitingListGrid.h"
 #include "client/UfmClientMain.h"
@@ -109,6 +110,8 @@ void TestClientLists::initTestCase()
     identity.close();
 
     ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+    // one desk acting for three clinics in turn: the maker's login reaches them all
+    TestClinic::UseMakerLogin();
     for (int id : {kClinic, kOtherClinic, kFailingClinic}) {
         TestDatabase::exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER (ID, MEMBER_UID, "
                                           "COMP_NAME, C_KIND, APPROVED) VALUES (?, ?, ?, 1, 1) "
@@ -123,7 +126,7 @@ void TestClientLists::initTestCase()
             QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE BEFORE INSERT OR UPDATE "
                            "POSITION 30 AS BEGIN IF (NEW.MEMBER_ID = %3 AND NEW.P_NAME = '%4') "
                            "THEN EXCEPTION E_ORVIX '%5'; END")
-                .arg(trigger, table(list))
+                .arg(trigger, table(list) + QStringLiteral("_DATA"))
                 .arg(kClinic)
                 .arg(kRejected, kRejectText));
         TestDatabase::exec(

@@ -1,5 +1,6 @@
 // The data module against the real server: the PC's identity, the version and log-in
 // calls, event delivery, the waiting-list dataset and the way back after a lost server.
+#include "TestClinic.h"
 #include "TestDatabase.h"
 #include "core/DataModuleHelpers.h"
 #include "core/ErrorDisplay.h"
@@ -90,12 +91,19 @@ private slots:
         TestDatabase::exec(user, {920101, kClinic, qlonglong(920100001), 1});
         TestDatabase::exec(user, {920201, kUnapprovedClinic, qlonglong(920200001), 1});
         TestDatabase::exec(user, {920301, kUnapprovedPcClinic, qlonglong(920300001), 0});
+        // each clinic's PCs connect with its own login
+        TestClinic::AddLogin(kClinic, 92010001);
+        TestClinic::AddLogin(kUnapprovedClinic, 92020001);
+        TestClinic::AddLogin(kUnapprovedPcClinic, 92030001);
+        TestClinic::UseLoginOf(kClinic);
     }
 
     void cleanupTestCase()
     {
         if (!TestDatabase::configured())
             return;
+        for (int clinic : {kClinic, kUnapprovedClinic, kUnapprovedPcClinic})
+            TestClinic::RemoveLogin(clinic);
         TestDatabase::exec("DELETE FROM MEMBER WHERE ID BETWEEN 9201 AND 9203");
     }
 
@@ -130,6 +138,12 @@ private slots:
         QFETCH(QString, message);
 
         storeIdentity(Stored(stored), userId);
+        // the PC of the user UID connects with its clinic's login
+        const int clinic = userId.startsWith("9202")   ? kUnapprovedClinic
+                           : userId.startsWith("9203") ? kUnapprovedPcClinic
+                                                       : kClinic;
+        TestClinic::UseLoginOf(clinic);
+        auto restore = qScopeGuard([] { TestClinic::UseLoginOf(kClinic); });
         auto module = createModule();
         QCOMPARE(gMemberId, memberId);
         QCOMPARE(gsCompName, memberId ? kClinicName : QString());
@@ -162,6 +176,9 @@ private slots:
                            "VALUES (920199, ?, 920100001, 1)",
                            {kUnapprovedPcClinic});
         storeIdentity(Stored::Text, "920100001");
+        // a clinic's login sees its own clinic's record alone: the maker's sees both
+        TestClinic::UseMakerLogin();
+        auto restore = qScopeGuard([] { TestClinic::UseLoginOf(kClinic); });
         auto module = createModule();
         TestDatabase::exec("DELETE FROM MEMBER_USER WHERE ID = 920199");
         TestDatabase::exec(

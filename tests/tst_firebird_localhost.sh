@@ -81,12 +81,13 @@ bash "$root/scripts/start-firebird.sh" || fail "a second start failed"
 # shellcheck disable=SC1091
 source /etc/firebird/3.0/SYSDBA.password
 export ISC_USER ISC_PASSWORD
-ORVIX_DB_USER=TST_LOCALHOST_PC ORVIX_DB_PASSWORD=tst-localhost \
+ORVIX_ADMIN_USER=TST_LOCALHOST_MAKER ORVIX_ADMIN_PASSWORD=tst-localhost-maker \
+  ORVIX_ENROL_USER=TST_LOCALHOST_ENROL ORVIX_ENROL_PASSWORD=tst-localhost \
   bash "$root/server/create-database.sh" "$work/db/localhost.fdb" >/dev/null ||
   fail "server/create-database.sh failed"
-count=$(printf 'SELECT COUNT(*) FROM RESERVE1;\n' |
-  isql-fb -q -user TST_LOCALHOST_PC -password tst-localhost "127.0.0.1:$work/db/localhost.fdb" |
+count=$(printf 'SELECT COUNT(*) FROM SETUP_COMP_LOOKUP;\n' |
+  isql-fb -q -user TST_LOCALHOST_ENROL -password tst-localhost "127.0.0.1:$work/db/localhost.fdb" |
   tr -d ' =\n')
-[ "$count" = "COUNT0" ] || fail "the clinic-PC user could not read on 127.0.0.1: $count"
+[ "$count" = "COUNT1" ] || fail "the enrolment login could not read on 127.0.0.1: $count"
 echo "PASS: Firebird on 127.0.0.1:3050 with localhost = ::1"
 INSIDE

@@ -18,6 +18,7 @@
 #include <memory>
 
 namespace {
+constexpr int kDemoClinic = 1; // the demo clinic of the test database, this run's login
 
 constexpr int kDeadlineSec = 2;
 const QString kEvent = QStringLiteral("ORVIX_RELAY_TEST");
@@ -113,7 +114,7 @@ int TestNetwork::roundTripsOf(const std::function<void()> &call)
 void TestNetwork::changesFirstRunIsOneRoundTrip()
 {
     const auto roundTripsOfChange = [this](const QString &sql) {
-        return roundTripsOf([&] { m_connection->exec(sql, {-1}); }); // changes nothing
+        return roundTripsOf([&] { m_connection->exec(sql, {kDemoClinic}); }); // nothing pending
     };
     // Both transactions started: the reads' (where statements are prepared) and the changes'.
     m_connection->select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
@@ -133,7 +134,8 @@ void TestNetwork::startsReadsAndLogInShareOneTransaction()
     const QList<ParamDef> column = {{"CURRENT_TRANSACTION", ParamType::Int64}};
     QCOMPARE(roundTripsOf([&] { m_connection->selectOneRow(read, {}, column); }), 2);
     QCOMPARE(roundTripsOf([&] {
-                 m_connection->exec(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"), {-1});
+                 m_connection->exec(QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(?)"),
+                                    {kDemoClinic});
              }),
              1);
     const qlonglong first = m_connection->select(read).rows()[0][0].toLongLong();

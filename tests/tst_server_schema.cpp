@@ -187,11 +187,21 @@ QList<Procedure> procedures()
          "",
          {-1, kMember, QStringLiteral("테스트 광고"), 5, 9, 0, png}},
         {"ADVERTIZE_LIST_SEL_FILENAME", true, "R_ID INTEGER", "FILE_NAME VARCHAR(50)", {-1}},
+        // the enrolment's and the logins' own
+        {"MEMBER_USER_UID_TAKEN", true, "USER_UID BIGINT", "TAKEN SMALLINT", {kUserUid}},
+        {"CLINIC_LOGIN_SEL",
+         true,
+         "MGUID BIGINT",
+         "MEMBER_ID INTEGER, LOGIN_NAME VARCHAR(63), LOGIN_SEAL VARCHAR(255)",
+         {qint64(9001000001)}},
+        {"CLINIC_CHECK", false, "M_ID INTEGER", "", {kMember}},
+        {"ORVIX_GRANT_CLINIC", false, "LOGIN_NAME VARCHAR(63)", "", {}},
+        {"ORVIX_GRANT_ENROL", false, "LOGIN_NAME VARCHAR(63)", "", {}},
     };
 }
 
-// The procedures that the desk client, the chair player and the setup program call: the
-// clinic-PC user may execute these and no other.
+// The procedures that the desk client, its TV display and the chair player call: a clinic's
+// login may execute these and no other.
 const QStringList kCalledByClinicPcs = {
     "MEMBER_SEL_GUID",
     "UPDATE_FILE_SEL_VERSION",
@@ -210,11 +220,16 @@ const QStringList kCalledByClinicPcs = {
     "ADVERTIZE_DATA_SEL_IMAGE",
     "SELECT_SCHEDULE_ASSIGNED",
     "BENCH_CONTENTS_ASSIGNED_SEL",
-    "SETUP_COMP_LOOKUP",
-    "MEMBER_SEL_MGUID",
-    "MEMBER_USER_INS",
-    "SETUP_HISTORY_INS",
 };
+
+// The setup program's: the enrolment login may execute these and no other.
+const QStringList kCalledByEnrolment = {
+    "SETUP_COMP_LOOKUP", "MEMBER_SEL_MGUID", "MEMBER_USER_UID_TAKEN",
+    "CLINIC_LOGIN_SEL",  "MEMBER_USER_INS",  "SETUP_HISTORY_INS",
+};
+
+// Run by the database's administrators alone (they make logins).
+const QStringList kRunByAdministrators = {"ORVIX_GRANT_CLINIC", "ORVIX_GRANT_ENROL"};
 
 // The administrators' role of the database.
 const QString kAdminRole = QStringLiteral("ORVIX_ADMIN");
@@ -276,14 +291,24 @@ QStringList parameterNames(const QString &signature)
 
 bool clinicPcConfigured()
 {
-    return TestDatabase::configured() && !qEnvironmentVariableIsEmpty("ORVIX_DB_USER") &&
-           !qEnvironmentVariableIsEmpty("ORVIX_DB_PASSWORD");
+    return TestDatabase::configured() && !qEnvironmentVariableIsEmpty("ORVIX_ENROL_USER");
 }
 
-// The connection of a clinic PC: the least-privileged user, as the programs connect.
-QSqlDatabase clinicPc()
+// Member 9001's own login, made in initTestCase as the maker makes a clinic's login.
+struct Login
 {
-    const QString name = QStringLiteral("clinic-pc");
+    QString name;
+    QString password;
+};
+
+Login &clinicLogin()
+{
+    static Login login;
+    return login;
+}
+
+QSqlDatabase connectAs(const QString &name, const QString &user, const QString &password)
+{
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name);
     QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
@@ -291,11 +316,24 @@ QSqlDatabase clinicPc()
     if (!qEnvironmentVariableIsEmpty("ORVIX_DB_PORT"))
         db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
     db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
-    db.setUserName(qEnvironmentVariable("ORVIX_DB_USER"));
-    db.setPassword(qEnvironmentVariable("ORVIX_DB_PASSWORD"));
+    db.setUserName(user);
+    db.setPassword(password);
     if (!db.open())
-        qFatal("clinic-PC connection failed: %s", qPrintable(db.lastError().text()));
+        qFatal("%s cannot connect: %s", qPrintable(user), qPrintable(db.lastError().text()));
     return db;
+}
+
+// The connection of a clinic PC of member 9001: its clinic's login, as the programs connect.
+QSqlDatabase clinicPc()
+{
+    return connectAs("clinic-pc", clinicLogin().name, clinicLogin().password);
+}
+
+// The setup program's connection: the enrolment login.
+QSqlDatabase enrolment()
+{
+    return connectAs("enrolment", qEnvironmentVariable("ORVIX_ENROL_USER"),
+                     qEnvironmentVariable("ORVIX_ENROL_PASSWORD"));
 }
 
 // A login of this test instance that holds the administrators' role and connects with it.
@@ -374,8 +412,8 @@ QString runAsOtherClinicProgram(const QString &statements)
 {
     QProcess isql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ISC_USER", qEnvironmentVariable("ORVIX_DB_USER"));
-    env.insert("ISC_PASSWORD", qEnvironmentVariable("ORVIX_DB_PASSWORD"));
+    env.insert("ISC_USER", clinicLogin().name);
+    env.insert("ISC_PASSWORD", clinicLogin().password);
     isql.setProcessEnvironment(env);
     isql.setProcessChannelMode(QProcess::MergedChannels);
     const QString port = qEnvironmentVariable("ORVIX_DB_PORT", "3050");
@@ -416,6 +454,10 @@ QVariant insertReturningId(const QString &sql, const QVariantList &binds = {})
 
 void removeFixtures()
 {
+    if (!clinicLogin().name.isEmpty()) {
+        QSqlQuery q(TestDatabase::admin());
+        q.exec(QStringLiteral("DROP USER \"%1\"").arg(clinicLogin().name)); // may not exist
+    }
     TestDatabase::exec("DELETE FROM MEMBER WHERE ID IN (?, ?)", {kMember, kOtherMember});
     TestDatabase::exec("DELETE FROM CONTENTS WHERE C_UID STARTING WITH ?", {kContentTag});
     TestDatabase::exec("DELETE FROM UPDATE_FILE WHERE FILE_NAME = ?", {kUpdateFileName});
@@ -464,6 +506,18 @@ private slots:
         TestDatabase::exec("INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) "
                            "VALUES (?, ?, ?, 1)",
                            {kOtherMember, qint64(9002000001), QStringLiteral("테스트 치과 9002")});
+        clinicLogin() = {TestDatabase::scalar("SELECT SETTING_VALUE FROM SERVER_SETTING "
+                                              "WHERE NAME = 'CLINIC_LOGIN_PREFIX'")
+                                 .toString() +
+                             QString::number(kMember),
+                         QStringLiteral("tst-schema-") +
+                             QString::number(QDateTime::currentMSecsSinceEpoch(), 36)};
+        TestDatabase::exec(QStringLiteral("CREATE OR ALTER USER \"%1\" PASSWORD '%2'")
+                               .arg(clinicLogin().name, clinicLogin().password));
+        TestDatabase::exec("EXECUTE PROCEDURE ORVIX_GRANT_CLINIC(?)", {clinicLogin().name});
+        TestDatabase::exec("INSERT INTO CLINIC_LOGIN (MEMBER_ID, LOGIN_NAME, LOGIN_SEAL) "
+                           "VALUES (?, ?, 'unused')",
+                           {kMember, clinicLogin().name});
         // U_APPROVED differs from the account's APPROVED, so the columns can be told apart
         TestDatabase::exec("INSERT INTO MEMBER_USER (MEMBER_ID, USER_UID, U_NAME, U_APPROVED, "
                            "U_KIND) VALUES (?, ?, '데스크', 0, 1)",
@@ -535,45 +589,65 @@ private slots:
         QTest::addColumn<bool>("selectable");
         QTest::addColumn<QString>("outputs");
         QTest::addColumn<QVariantList>("sample");
-        QTest::addColumn<bool>("clinicPcMay");
         for (const Procedure &p : procedures())
-            QTest::newRow(qPrintable(p.name))
-                << p.selectable << p.outputs << p.sample << kCalledByClinicPcs.contains(p.name);
+            QTest::newRow(qPrintable(p.name)) << p.selectable << p.outputs << p.sample;
     }
 
-    // The clinic PC runs what its programs call and is refused everything else, which
-    // the administrators' role runs.
+    // A clinic's login runs what its programs call, the enrolment login what the setup
+    // program calls; each is refused everything else, which the maker's role runs.
     void procedureRights()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(bool, selectable);
         QFETCH(QString, outputs);
         QFETCH(QVariantList, sample);
-        QFETCH(bool, clinicPcMay);
-        const QString sql = callStatement(QTest::currentDataTag(), selectable, sample.size());
+        const QString name = QTest::currentDataTag();
+        // each given the login it is for: giving rights again changes nothing
+        if (name == "ORVIX_GRANT_CLINIC")
+            sample = {clinicLogin().name};
+        if (name == "ORVIX_GRANT_ENROL")
+            sample = {qEnvironmentVariable("ORVIX_ENROL_USER").toUpper()};
+        const QString sql = callStatement(name, selectable, sample.size());
+        // the enrolment registers only after it checked the clinic's key
+        runOn(enrolment(), "SELECT * FROM MEMBER_SEL_MGUID(?)", {qint64(9001000001)});
+
+        struct Caller
+        {
+            QSqlDatabase db;
+            bool may;
+        };
+        const bool maker = !kCalledByClinicPcs.contains(name) && !kCalledByEnrolment.contains(name);
+        const QList<Caller> callers = {{clinicPc(), kCalledByClinicPcs.contains(name)},
+                                       {enrolment(), kCalledByEnrolment.contains(name)}};
         QStringList columns;
-        const QString error = runAsClinicPc(sql, sample, nullptr, &columns);
-        if (clinicPcMay) {
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-        } else {
-            QVERIFY2(error.contains("no permission for EXECUTE", Qt::CaseInsensitive),
-                     qPrintable("expected a permission error, got: " + error));
-            const QString adminError = runOn(administrator(), sql, sample, nullptr, &columns);
+        for (const Caller &caller : callers) {
+            const QString error = runOn(caller.db, sql, sample, nullptr, &columns);
+            if (caller.may)
+                QVERIFY2(error.isEmpty(), qPrintable(caller.db.userName() + ": " + error));
+            else
+                QVERIFY2(error.contains("no permission for EXECUTE", Qt::CaseInsensitive),
+                         qPrintable(caller.db.userName() +
+                                    " expected a permission error, got: " + error));
+        }
+        if (maker) {
+            QSqlDatabase db =
+                kRunByAdministrators.contains(name) ? TestDatabase::admin() : administrator();
+            const QString adminError = runOn(db, sql, sample, nullptr, &columns);
             QVERIFY2(adminError.isEmpty(), qPrintable(adminError));
         }
         if (selectable)
             QCOMPARE(columns, parameterNames(outputs));
     }
 
-    // Nobody holds the role unless an administrator grants it.
-    void adminRoleGrantedToNobody()
+    // Only the maker's login holds the role (and this test's own administrator).
+    void adminRoleHeldByTheMakerAlone()
     {
         REQUIRE_TEST_DATABASE();
         const auto holders = TestDatabase::rows(
             "SELECT TRIM(RDB$USER) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = ? "
-            "AND RDB$PRIVILEGE = 'M' AND RDB$USER <> ?",
-            {kAdminRole, adminLoginName()});
+            "AND RDB$PRIVILEGE = 'M' AND RDB$USER NOT IN (?, ?)",
+            {kAdminRole, adminLoginName(), qEnvironmentVariable("ORVIX_ADMIN_USER").toUpper()});
         QVERIFY2(holders.isEmpty(), qPrintable(holders.value(0).value(0).toString()));
     }
 
@@ -593,12 +667,14 @@ private slots:
             bool insertOnly;
         };
         const Source sources[] = {
-            {"RESERVE1_AIUD0", "RESERVE1",
-             "INSERT INTO RESERVE1 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) "
+            // the table under the desk's view (an insert through the view returns no key)
+            {"RESERVE1_AIUD0", "RESERVE1_DATA",
+             "INSERT INTO RESERVE1_DATA (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) "
              "VALUES ('가', 1, 1, {member})",
              false},
-            {"RESERVE2_AIUD0", "RESERVE2",
-             "INSERT INTO RESERVE2 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) "
+            // the table under the desk's view (an insert through the view returns no key)
+            {"RESERVE2_AIUD0", "RESERVE2_DATA",
+             "INSERT INTO RESERVE2_DATA (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) "
              "VALUES ('나', 1, 1, {member})",
              false},
             {"RESERVE_CALL_AI0", "RESERVE_CALL",
@@ -655,7 +731,7 @@ private slots:
     void eventAfterCommit()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(QString, event);
         QFETCH(QString, table);
         QFETCH(QString, insert);
@@ -724,7 +800,7 @@ private slots:
     void reserveNullIdGetsKey()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(QString, table);
         const auto statement = [&](const char *sql) {
             return QString(sql).replace("RESERVE1", table);
@@ -767,10 +843,12 @@ private slots:
             q.bindValue(":Old_ID", id);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
-        QCOMPARE(runAsClinicPc(statement("SELECT NULL FROM RESERVE1\nWHERE\nID = ?\n"
-                                         "FOR UPDATE WITH LOCK"),
-                               {id}),
-                 QString());
+        // The row lock needs the table itself, which a clinic's login does not reach through
+        // its view; the programs never ask for it.
+        QVERIFY(runAsClinicPc(statement("SELECT NULL FROM RESERVE1\nWHERE\nID = ?\n"
+                                        "FOR UPDATE WITH LOCK"),
+                              {id})
+                    .contains("WITH LOCK"));
         list = pcRows(statement("SELECT * FROM RESERVE1\nWHERE \n  ID = ? "), {id});
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0][1].toString(), QStringLiteral("김두리"));
@@ -786,7 +864,7 @@ private slots:
     void reserveCallSelReturnsOwnCallsInOrder()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         TestDatabase::exec("DELETE FROM RESERVE_CALL WHERE MEMBER_ID IN (?, ?)",
                            {kMember, kOtherMember});
         const QStringList mine = {"하나님, 들어 오세요. ", "둘님, 들어 오세요. ",
@@ -794,9 +872,8 @@ private slots:
         for (const QString &message : mine) {
             QCOMPARE(runAsClinicPc("EXECUTE PROCEDURE RESERVE_CALL_INS(?, ?)", {kMember, message}),
                      QString());
-            QCOMPARE(runAsClinicPc("EXECUTE PROCEDURE RESERVE_CALL_INS(?, ?)",
-                                   {kOtherMember, "남님, 들어 오세요. "}),
-                     QString());
+            TestDatabase::exec("EXECUTE PROCEDURE RESERVE_CALL_INS(?, ?)",
+                               {kOtherMember, "남님, 들어 오세요. "});
         }
         QStringList got;
         for (const QVariantList &row :
@@ -810,13 +887,15 @@ private slots:
     void reserveCallDelDeletesOnlyOwnCalls()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         for (int member : {kMember, kOtherMember})
             TestDatabase::exec("INSERT INTO RESERVE_CALL (MEMBER_ID, CALL_MSG) VALUES (?, 'x')",
                                {member});
         QCOMPARE(runAsClinicPc("EXECUTE PROCEDURE RESERVE_CALL_DEL(?)", {kMember}), QString());
         QVERIFY(pcRows("SELECT * FROM RESERVE_CALL_SEL(?)", {kMember}).isEmpty());
-        QVERIFY(!pcRows("SELECT * FROM RESERVE_CALL_SEL(?)", {kOtherMember}).isEmpty());
+        QVERIFY(TestDatabase::scalar("SELECT COUNT(*) FROM RESERVE_CALL WHERE MEMBER_ID = ?",
+                                     {kOtherMember})
+                    .toInt() > 0);
     }
 
     // A program's log-out closes its own log-in, after a reconnection too, and never the
@@ -824,7 +903,7 @@ private slots:
     void logoutClosesTheCallersOwnLogin()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         TestDatabase::exec("DELETE FROM LOGIN_HISTORY WHERE MEMBER_ID = ?", {kMember});
         const QString login = QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_UPD(%1, NULL, 0);");
         const QString logout = QStringLiteral("EXECUTE PROCEDURE LOGIN_USER_LOGOUT(%1);");
@@ -859,7 +938,7 @@ private slots:
     void playHistoryTakesAPlayOnce()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         TestDatabase::exec("DELETE FROM CONTENT_PLAY_HISTORY WHERE MEMBER_ID IN (?, ?)",
                            {kMember, kOtherMember});
         const QDateTime at(QDate(2026, 3, 2), QTime(9, 30, 15, 250));
@@ -873,8 +952,11 @@ private slots:
             {at, QVariant(), kMember},          // an item that is not known
             {at, QVariant(), kMember},
         };
+        // each clinic's plays come from its own PCs (here the other's by the maker)
         for (const QVariantList &row : sent)
-            QCOMPARE(runAsClinicPc(insert, row), QString());
+            QCOMPARE(row[2].toInt() == kMember ? runAsClinicPc(insert, row)
+                                               : runOn(TestDatabase::admin(), insert, row),
+                     QString());
         QCOMPARE(TestDatabase::scalar("SELECT COUNT(*) FROM CONTENT_PLAY_HISTORY "
                                       "WHERE MEMBER_ID IN (?, ?)",
                                       {kMember, kOtherMember})
@@ -912,7 +994,7 @@ private slots:
     void contentsByGroupInIdxOrder()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         const int group = insertReturningId("INSERT INTO CONTENTS (C_NAME, C_UID, IS_GROUP) "
                                             "VALUES ('그룹', 'tst-server-schema-group', 1)")
                               .toInt();
@@ -985,7 +1067,7 @@ private slots:
     void memberSelGuid()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(QString, mguid);
         QFETCH(bool, found);
         QList<QVariantList> rows;
@@ -1022,7 +1104,7 @@ private slots:
     void scheduleStrTime()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(QString, time);
         QFETCH(QString, text);
         TestDatabase::exec("DELETE FROM SCHEDULER WHERE MEMBER_ID = ?", {kMember});
@@ -1043,7 +1125,7 @@ private slots:
     void scheduleLeavesOutTooLongUrl()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         const QString longUrl = "file:///tmp/" + QString(250, 'a') + ".mp4";
         const int item = insertReturningId("INSERT INTO CONTENTS (C_NAME, C_UID, C_URL) "
                                            "VALUES ('긴 주소', ?, 'file:///tmp/short.mp4')",
@@ -1087,7 +1169,7 @@ private slots:
     void updateFileSel()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(QString, fileId);
         QFETCH(bool, found);
         TestDatabase::exec("DELETE FROM UPDATE_FILE WHERE FILE_NAME = ?", {kUpdateFileName});
@@ -1120,18 +1202,21 @@ private slots:
         if (!TestDatabase::configured())
             QSKIP("no test database configured (ORVIX_DB_* and ISC_* variables)");
         QTest::addColumn<QString>("sql");
+        // every table, with its first column; the waiting lists are views now
         const auto tables = TestDatabase::rows(
-            "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, "
-            "0) = 0 AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME NOT IN ('RESERVE1', "
-            "'RESERVE2') ORDER BY 1");
+            "SELECT TRIM(r.RDB$RELATION_NAME), (SELECT FIRST 1 TRIM(f.RDB$FIELD_NAME) FROM "
+            "RDB$RELATION_FIELDS f WHERE f.RDB$RELATION_NAME = r.RDB$RELATION_NAME ORDER BY "
+            "f.RDB$FIELD_POSITION) FROM RDB$RELATIONS r WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 "
+            "AND r.RDB$VIEW_BLR IS NULL ORDER BY 1");
         QVERIFY(!tables.isEmpty());
         for (const QVariantList &t : tables) {
             const QString table = t[0].toString();
+            const QString column = t[1].toString();
             QTest::addRow("select %s", qPrintable(table)) << QString("SELECT * FROM %1").arg(table);
             QTest::addRow("insert %s", qPrintable(table))
-                << QString("INSERT INTO %1 (ID) VALUES (NULL)").arg(table);
+                << QString("INSERT INTO %1 (%2) VALUES (NULL)").arg(table, column);
             QTest::addRow("update %s", qPrintable(table))
-                << QString("UPDATE %1 SET ID = ID").arg(table);
+                << QString("UPDATE %1 SET %2 = %2").arg(table, column);
             QTest::addRow("delete %s", qPrintable(table)) << QString("DELETE FROM %1").arg(table);
         }
         const auto sequences =
@@ -1145,7 +1230,7 @@ private slots:
     void clinicPcDeniedOtherTables()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(QString, sql);
         const QString error = runAsClinicPc(sql);
         QVERIFY2(error.contains("no permission", Qt::CaseInsensitive),
@@ -1228,7 +1313,7 @@ private slots:
     void clinicPcCannotChangeMetadata()
     {
         if (!clinicPcConfigured())
-            QSKIP("no clinic-PC user configured (ORVIX_DB_USER, ORVIX_DB_PASSWORD)");
+            QSKIP("no logins configured (scripts/test-env.sh)");
         QFETCH(QString, sql);
         QFETCH(QString, proof);
         const QString error = runAsClinicPc(sql);

@@ -7,16 +7,29 @@
 
 namespace TestClinic {
 
-// An approved clinic; with a PC, also its approved user record. Keys follow the member ID:
-// MEMBER_UID id*10000+1, the user record id*100+1, its USER_UID id*100000+1.
+// An approved clinic with its own login; with a PC, also its approved user record. Keys
+// follow the member ID: MEMBER_UID id*10000+1, the user record id*100+1, its USER_UID
+// id*100000+1. The login is named with the database's clinic-login prefix.
 void Add(int memberId, const QString &name, bool withPc = true);
 qint64 PcUserUid(int memberId);
 
-// Removes the clinic, its PC, what its desk wrote (lists, calls, log-ins) and the contents
-// with IDs memberId*100 to +99.
+// Removes the clinic, its login, its PC, what its desk wrote (lists, calls, log-ins) and the
+// contents with IDs memberId*100 to +99.
 void Remove(int memberId);
 
-// This PC's identity in a private per-user store (XDG_CONFIG_HOME = configDir).
+// A login of the clinic's own, made as the maker makes it (its rights, its password sealed
+// with the hospital key); UseLoginOf puts it into ORVIX_DB_USER / ORVIX_DB_PASSWORD (the
+// run's own login, the demo clinic's, for a clinic without one); RemoveLogin drops it.
+void AddLogin(int memberId, qint64 hospitalKey);
+void UseLoginOf(int memberId);
+void RemoveLogin(int memberId);
+// The maker's login and role: for tests of one program's windows that act for several
+// clinics on one connection (the maker reaches every clinic).
+void UseMakerLogin();
+
+// This PC's identity in a private per-user store (XDG_CONFIG_HOME = configDir), and its
+// clinic's login in ORVIX_DB_USER / ORVIX_DB_PASSWORD (the run's own login for a clinic
+// that Add did not make).
 void StoreIdentity(const QString &configDir, int memberId);
 
 // Run before QApplication exists: libVLC and espeak-ng want a runtime folder, and the
