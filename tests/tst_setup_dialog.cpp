@@ -70,6 +70,7 @@ private slots:
     void registersAndStartsPackage();
     void refusedKeyWritesNothing_data();
     void refusedKeyWritesNothing();
+    void tooManyWrongKeysCloseTheCheck();
     void missingPackageIsReportedAndSetupEnds();
     void closingWritesNothing();
 
@@ -92,6 +93,7 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<TfmSetup> m_dialog;
     QStringList m_messages;
+    QStringList m_programPcs; // user UIDs the real program registered, the demo clinic's too
     int m_terminated = 0;
 };
 
@@ -113,6 +115,7 @@ void TestSetupDialog::cleanupTestCase()
     if (!TestDatabase::configured())
         return;
     RemoveClinics();
+    RemoveDemoPcs(m_programPcs);
     TestDatabase::exec("DELETE FROM SETUP_COMP WHERE ID = 94");
 }
 
@@ -347,7 +350,7 @@ void TestSetupDialog::registersAndStartsPackage()
     QCOMPARE(saved.describe(), setup.describe());
     QCOMPARE(saved.timeoutSec, setup.timeoutSec);
     QCOMPARE(saved.user, ClinicLogin());
-    QCOMPARE(saved.password, kClinicPassword);
+    QCOMPARE(saved.password, ClinicPassword());
     QCOMPARE(saved.role, QString());
 }
 
@@ -359,6 +362,8 @@ void TestSetupDialog::refusedKeyWritesNothing_data()
     QTest::newRow("empty") << "" << SetupMessages::KeyNotNumber;
     QTest::newRow("unknown") << "94990001" << SetupMessages::UnknownKey;
     QTest::newRow("not approved") << QString::number(kUnapprovedKey) << SetupMessages::NotApproved;
+    QTest::newRow("no clinic login")
+        << QString::number(kNoLoginKey) << SetupMessages::NoClinicLogin;
 }
 
 void TestSetupDialog::refusedKeyWritesNothing()
@@ -376,6 +381,27 @@ void TestSetupDialog::refusedKeyWritesNothing()
     QCOMPARE(m_terminated, 0);
     QVERIFY(m_dialog->isVisible());
     QVERIFY(m_dialog->btnRun->isEnabled()); // the installer can correct the key
+}
+
+// Five wrong keys from this PC close the check to it, for the right key too, with the
+// server's own words.
+void TestSetupDialog::tooManyWrongKeysCloseTheCheck()
+{
+    for (int i = 0; i < 5; ++i) {
+        fill(QStringLiteral("9499%1").arg(i));
+        QTest::mouseClick(m_dialog->btnRun, Qt::LeftButton);
+    }
+    QCOMPARE(m_messages, QStringList(5, SetupMessages::UnknownKey));
+    m_messages.clear();
+    fill(QString::number(kClinicKey));
+    QTest::mouseClick(m_dialog->btnRun, Qt::LeftButton);
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral(
+                 "설치키 확인에 너무 많이 실패했습니다. 10분 뒤에 다시 시도하십시오.")});
+    QVERIFY(users().isEmpty());
+    QVERIFY(IdentityOnDisk(m_config.path()).isEmpty());
+    QVERIFY(!QFile::exists(ConnectionFile(m_config.path())));
+    QVERIFY(PackagesRan(m_folder.path()).isEmpty());
 }
 
 void TestSetupDialog::missingPackageIsReportedAndSetupEnds()
@@ -495,16 +521,21 @@ void TestSetupDialog::unattendedEnrolment_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("registered") << QString::number(kClinicKey) << 0;
-    QTest::newRow("unknown key") << QStringLiteral("999") << 1;
+    QTest::addColumn<int>("memberId");  // of the registered PC
+    QTest::addColumn<QString>("login"); // in its connection file
+    QTest::newRow("registered") << QString::number(kClinicKey) << 0 << kClinic << ClinicLogin();
+    QTest::newRow("demo clinic") << QString::number(kDemoKey) << 0 << kDemoClinic << DemoLogin();
+    QTest::newRow("unknown key") << QStringLiteral("999") << 1 << 0 << QString();
 }
 
-// The real program without a display: one line, an exit status, and nothing written
-// anywhere when it fails.
+// The real program without a display: one line, an exit status, the clinic's own login in
+// the PC's connection file, and nothing written anywhere when it fails.
 void TestSetupDialog::unattendedEnrolment()
 {
     QFETCH(QString, key);
     QFETCH(int, exitCode);
+    QFETCH(int, memberId);
+    QFETCH(QString, login);
     QTemporaryDir config;
     QProcess setup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -532,18 +563,24 @@ void TestSetupDialog::unattendedEnrolment()
         return;
     }
     QCOMPARE(out.count('\n'), 1);
-    const QList<QVariantList> registered = users();
-    QCOMPARE(registered.size(), 1);
-    QCOMPARE(registered[0][2].toString(), QStringLiteral("치료실 1"));
-    QCOMPARE(registered[0][4].toInt(), 2);
-    const QString uid = registered[0][1].toString();
+    const QString uid = IdentityOnDisk(config.path()).value("user_id");
+    m_programPcs << uid;
     QVERIFY2(out.contains("user_id=" + uid), qPrintable(out));
-    QCOMPARE(histories().size(), 1);
-    QCOMPARE(IdentityOnDisk(config.path()).value("user_id"), uid);
+    const QList<QVariantList> registered = TestDatabase::rows(
+        "SELECT MEMBER_ID, U_NAME, U_KIND FROM MEMBER_USER WHERE USER_UID = ?", {uid});
+    QCOMPARE(registered.size(), 1);
+    QCOMPARE(registered[0][0].toInt(), memberId);
+    QCOMPARE(registered[0][1].toString(), QStringLiteral("치료실 1"));
+    QCOMPARE(registered[0][2].toInt(), 2);
+    QCOMPARE(TestDatabase::scalar("SELECT COUNT(*) FROM SETUP_HISTORY WHERE USER_GUID = ?", {uid})
+                 .toInt(),
+             1);
     QCOMPARE(IdentityOnDisk(config.path()).value("member_id"), key);
     QVERIFY(OwnerOnly(ConnectionFile(config.path())));
-    QCOMPARE(ConnectionOnDisk(config.path()).user, ClinicLogin());
-    QVERIFY(!out.contains(kClinicPassword));
+    const ConnectionSettings saved = ConnectionOnDisk(config.path());
+    QCOMPARE(saved.user, login);
+    QVERIFY(!saved.password.isEmpty());
+    QVERIFY(!out.contains(saved.password));
 }
 
 QTEST_MAIN(TestSetupDialog)

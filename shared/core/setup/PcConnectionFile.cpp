@@ -1,11 +1,8 @@
 #include "core/setup/PcConnectionFile.h"
 
-#include "core/platform/Platform.h"
+#include "core/OwnerOnlyFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 PcConnectionFile::PcConnectionFile(QString file) : m_file(std::move(file)) {}
 
@@ -37,16 +34,7 @@ void PcConnectionFile::Restore(const std::optional<QByteArray> &previous)
             throw Failed(QStringLiteral("파일을 지울 수 없습니다."));
         return;
     }
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
-        throw Failed(QStringLiteral("폴더를 만들 수 없습니다."));
-    QSaveFile out(m_file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Failed(out.errorString());
-    // The old bytes hold a password too: closed to others before they go in.
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw Failed(QStringLiteral("권한을 바꿀 수 없습니다."));
-    out.write(*previous);
-    if (!out.commit())
-        throw Failed(out.errorString());
-    platform::RestrictToOwner(m_file);
+    // The old bytes hold a password too.
+    if (const std::optional<QString> why = WriteOwnerOnly(m_file, *previous))
+        throw Failed(*why);
 }

@@ -10,17 +10,11 @@ namespace {
 // How the server's refusal to check more keys begins; the rest of its text goes to the user.
 const QString kTooManyTries = QStringLiteral("설치키 확인에 너무 많이 실패했습니다");
 
-// The server's own words from a driver message that also names the exception and the
-// procedure's line.
+// The server's own words from a driver message whose other lines name the exception and
+// the procedure's line.
 QString ServerWords(const QString &message, qsizetype from)
 {
-    QString words = message.mid(from);
-    for (const QString &end : {QStringLiteral("\n"), QStringLiteral(" - At ")}) {
-        const qsizetype at = words.indexOf(end);
-        if (at >= 0)
-            words.truncate(at);
-    }
-    return words.trimmed();
+    return message.mid(from).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 QString sqlType(const ParamDef &p)
