@@ -1,6 +1,7 @@
-// The setup dialog against the real server: its layout and company list, a registration
-// for each role with the package it starts, the keys it refuses, and the server side's
-// free user UID and all-or-nothing registration.
+// The setup dialog against the real server, connecting as the enrolment login: its layout
+// and company list, a registration for each role with the package it starts and the
+// clinic's login it leaves in the PC's connection file, the keys it refuses, and the server
+// side's free user UID and all-or-nothing registration.
 #include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/setup/PcConnectionFile.h"
@@ -522,10 +523,18 @@ void TestSetupDialog::unattendedEnrolment_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("memberId");  // of the registered PC
-    QTest::addColumn<QString>("login"); // in its connection file
-    QTest::newRow("registered") << QString::number(kClinicKey) << 0 << kClinic << ClinicLogin();
-    QTest::newRow("demo clinic") << QString::number(kDemoKey) << 0 << kDemoClinic << DemoLogin();
-    QTest::newRow("unknown key") << QStringLiteral("999") << 1 << 0 << QString();
+    QTest::addColumn<QString>("login"); // in its connection file; or what the error says
+    QTest::addColumn<bool>("settings"); // whether the setup program has its settings
+    QTest::newRow("registered") << QString::number(kClinicKey) << 0 << kClinic << ClinicLogin()
+                                << true;
+    QTest::newRow("demo clinic") << QString::number(kDemoKey) << 0 << kDemoClinic << DemoLogin()
+                                 << true;
+    QTest::newRow("unknown key") << QStringLiteral("999") << 1 << 0
+                                 << QStringLiteral("입력한 병원설치키에 해당하는 병원이 없습니다.")
+                                 << true;
+    // No orvix-setup.ini and no variables: the settings message names the file.
+    QTest::newRow("no setup settings")
+        << QString::number(kClinicKey) << 1 << 0 << QStringLiteral("orvix-setup.ini") << false;
 }
 
 // The real program without a display: one line, an exit status, the clinic's own login in
@@ -536,10 +545,15 @@ void TestSetupDialog::unattendedEnrolment()
     QFETCH(int, exitCode);
     QFETCH(int, memberId);
     QFETCH(QString, login);
+    QFETCH(bool, settings);
     QTemporaryDir config;
     QProcess setup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", config.path());
+    if (!settings) {
+        env.remove("ORVIX_DB_USER");
+        env.remove("ORVIX_DB_PASSWORD");
+    }
     env.remove("DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     setup.setProcessEnvironment(env);
@@ -554,8 +568,7 @@ void TestSetupDialog::unattendedEnrolment()
     const QString err = QString::fromUtf8(setup.readAllStandardError());
     if (exitCode != 0) {
         QVERIFY(out.isEmpty());
-        QVERIFY2(err.contains(QStringLiteral("입력한 병원설치키에 해당하는 병원이 없습니다.")),
-                 qPrintable(err));
+        QVERIFY2(err.contains(login), qPrintable(err));
         QVERIFY(users().isEmpty());
         QVERIFY(histories().isEmpty());
         QVERIFY(IdentityOnDisk(config.path()).isEmpty());
