@@ -3,6 +3,7 @@
 #include "core/ErrorDisplay.h"
 #include "core/Utils.h"
 #include "core/db/ConnectionSettings.h"
+#include "core/setup/PcConnectionFile.h"
 #include "core/setup/RegistryIdentityStore.h"
 #include "core/setup/SetupHelpers.h"
 #include "core/setup/TSetupRegistration.h"
@@ -40,19 +41,25 @@ QLabel *RedNote(const QString &text, QWidget *parent)
 
 } // namespace
 
-TfmSetup::TfmSetup(QWidget *parent) : TfmSetup(nullptr, nullptr, parent) {}
+TfmSetup::TfmSetup(QWidget *parent) : TfmSetup(nullptr, nullptr, nullptr, parent) {}
 
-TfmSetup::TfmSetup(SetupServer *server, IdentityStore *identity, QWidget *parent)
-    : QDialog(parent), m_server(server), m_identity(identity)
+TfmSetup::TfmSetup(SetupServer *server, IdentityStore *identity,
+                   ConnectionFileStore *connectionFile, QWidget *parent)
+    : QDialog(parent), m_server(server), m_identity(identity), m_connectionFile(connectionFile)
 {
     // The connection is opened with the dialog: no server, no dialog.
     if (!m_server) {
-        m_ownServer = std::make_unique<TSetupServer>(ConnectionSettings::load());
+        m_ownServer = std::make_unique<TSetupServer>(
+            ConnectionSettings::load(ConnectionSettings::setupFile()));
         m_server = m_ownServer.get();
     }
     if (!m_identity) {
         m_ownIdentity = std::make_unique<RegistryIdentityStore>();
         m_identity = m_ownIdentity.get();
+    }
+    if (!m_connectionFile) {
+        m_ownConnectionFile = std::make_unique<PcConnectionFile>();
+        m_connectionFile = m_ownConnectionFile.get();
     }
     Terminate = EndEveryCopyOfThisProgram;
     BuildLayout();
@@ -210,7 +217,7 @@ void TfmSetup::btnRunClick()
     entry.worker = WORKER->text();
     entry.memberKey = MEMBER_KEY->text();
 
-    TSetupRegistration registration(*m_server, *m_identity);
+    TSetupRegistration registration(*m_server, *m_identity, *m_connectionFile);
     const SetupOutcome outcome = registration.Run(entry, QDateTime::currentDateTime());
     if (!outcome.registered) {
         SetBusy(false);

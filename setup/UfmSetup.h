@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class ConnectionFileStore;
 class IdentityStore;
 class QComboBox;
 class QGroupBox;
@@ -18,11 +19,13 @@ class TfmSetup : public QDialog
 {
     Q_OBJECT
 public:
-    // Connects to the server with the programs' connection settings; throws OrvixError when
-    // the server cannot be reached.
+    // Connects to the server with the setup program's own connection settings (the
+    // enrolment login); throws OrvixError when they are wrong or the server cannot be reached.
     explicit TfmSetup(QWidget *parent = nullptr);
-    // The same over a given server and identity store, which must outlive the dialog.
-    TfmSetup(SetupServer *server, IdentityStore *identity, QWidget *parent = nullptr);
+    // The same over a given server, identity store and connection file, which must outlive
+    // the dialog.
+    TfmSetup(SetupServer *server, IdentityStore *identity, ConnectionFileStore *connectionFile,
+             QWidget *parent = nullptr);
     ~TfmSetup() override;
 
     static constexpr int ClientWidth = 420;
@@ -64,8 +67,10 @@ private:
 
     std::unique_ptr<SetupServer> m_ownServer;
     std::unique_ptr<IdentityStore> m_ownIdentity;
+    std::unique_ptr<ConnectionFileStore> m_ownConnectionFile;
     SetupServer *m_server = nullptr;
     IdentityStore *m_identity = nullptr;
+    ConnectionFileStore *m_connectionFile = nullptr;
     bool m_busy = false;
     bool m_quitting = false;
 };

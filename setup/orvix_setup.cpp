@@ -2,6 +2,7 @@
 #include "core/ErrorDisplay.h"
 #include "core/log/Log.h"
 #include "core/platform/SignalBridge.h"
+#include "core/setup/PcConnectionFile.h"
 #include "core/setup/RegistryIdentityStore.h"
 #include "core/setup/TSetupServer.h"
 #include "core/setup/UnattendedEnrolment.h"
@@ -22,10 +23,14 @@ int RunUnattended(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("orvix_setup"));
     Log::Install(app.applicationName());
     RegistryIdentityStore identity;
+    PcConnectionFile connectionFile;
     const UnattendedEnrolment::Result result = UnattendedEnrolment::Run(
         app.arguments().mid(1),
-        [] { return std::make_unique<TSetupServer>(ConnectionSettings::load()); }, identity,
-        QDateTime::currentDateTime());
+        [] {
+            return std::make_unique<TSetupServer>(
+                ConnectionSettings::load(ConnectionSettings::setupFile()));
+        },
+        identity, connectionFile, QDateTime::currentDateTime());
     QTextStream(result.exitCode == 0 ? stdout : stderr) << result.line << Qt::endl;
     return result.exitCode;
 }

@@ -1,8 +1,10 @@
-// The setup dialog against the real server: its layout and company list, a registration
-// for each role with the package it starts, the keys it refuses, and the server side's
-// free user UID and all-or-nothing registration.
+// The setup dialog against the real server, connecting as the enrolment login: its layout
+// and company list, a registration for each role with the package it starts and the
+// clinic's login it leaves in the PC's connection file, the keys it refuses, and the server
+// side's free user UID and all-or-nothing registration.
 #include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
+#include "core/setup/PcConnectionFile.h"
 #include "core/setup/SetupHelpers.h"
 #include "core/setup/TSetupRegistration.h"
 #include "core/setup/TSetupServer.h"
@@ -69,6 +71,7 @@ private slots:
     void registersAndStartsPackage();
     void refusedKeyWritesNothing_data();
     void refusedKeyWritesNothing();
+    void tooManyWrongKeysCloseTheCheck();
     void missingPackageIsReportedAndSetupEnds();
     void closingWritesNothing();
 
@@ -91,6 +94,7 @@ private:
     QTemporaryDir m_folder;
     std::unique_ptr<TfmSetup> m_dialog;
     QStringList m_messages;
+    QStringList m_programPcs; // user UIDs the real program registered, the demo clinic's too
     int m_terminated = 0;
 };
 
@@ -99,6 +103,7 @@ void TestSetupDialog::initTestCase()
     // Before the first settings object: the folder is read once per process.
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
     REQUIRE_TEST_DATABASE();
+    ConnectAsEnrolment();
     ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
     AddClinics();
     TestDatabase::exec("DELETE FROM SETUP_COMP WHERE ID = 94");
@@ -111,6 +116,7 @@ void TestSetupDialog::cleanupTestCase()
     if (!TestDatabase::configured())
         return;
     RemoveClinics();
+    RemoveDemoPcs(m_programPcs);
     TestDatabase::exec("DELETE FROM SETUP_COMP WHERE ID = 94");
 }
 
@@ -337,6 +343,16 @@ void TestSetupDialog::registersAndStartsPackage()
     QCOMPARE(identity.value("member_id"), QString::number(kClinicKey));
     QCOMPARE(identity.value("user_id"), QString::number(uid));
     QCOMPARE(identity.size(), 2);
+
+    // The clinic's own login, where the setup program found the server.
+    QVERIFY(OwnerOnly(ConnectionFile(m_config.path())));
+    const ConnectionSettings saved = ConnectionOnDisk(m_config.path());
+    const ConnectionSettings setup = ConnectionSettings::load(ConnectionSettings::setupFile());
+    QCOMPARE(saved.describe(), setup.describe());
+    QCOMPARE(saved.timeoutSec, setup.timeoutSec);
+    QCOMPARE(saved.user, ClinicLogin());
+    QCOMPARE(saved.password, ClinicPassword());
+    QCOMPARE(saved.role, QString());
 }
 
 void TestSetupDialog::refusedKeyWritesNothing_data()
@@ -347,6 +363,8 @@ void TestSetupDialog::refusedKeyWritesNothing_data()
     QTest::newRow("empty") << "" << SetupMessages::KeyNotNumber;
     QTest::newRow("unknown") << "94990001" << SetupMessages::UnknownKey;
     QTest::newRow("not approved") << QString::number(kUnapprovedKey) << SetupMessages::NotApproved;
+    QTest::newRow("no clinic login")
+        << QString::number(kNoLoginKey) << SetupMessages::NoClinicLogin;
 }
 
 void TestSetupDialog::refusedKeyWritesNothing()
@@ -359,10 +377,32 @@ void TestSetupDialog::refusedKeyWritesNothing()
     QVERIFY(users().isEmpty());
     QVERIFY(histories().isEmpty());
     QVERIFY(IdentityOnDisk(m_config.path()).isEmpty());
+    QVERIFY(!QFile::exists(ConnectionFile(m_config.path())));
     QVERIFY(PackagesRan(m_folder.path()).isEmpty());
     QCOMPARE(m_terminated, 0);
     QVERIFY(m_dialog->isVisible());
     QVERIFY(m_dialog->btnRun->isEnabled()); // the installer can correct the key
+}
+
+// Five wrong keys from this PC close the check to it, for the right key too, with the
+// server's own words.
+void TestSetupDialog::tooManyWrongKeysCloseTheCheck()
+{
+    for (int i = 0; i < 5; ++i) {
+        fill(QStringLiteral("9499%1").arg(i));
+        QTest::mouseClick(m_dialog->btnRun, Qt::LeftButton);
+    }
+    QCOMPARE(m_messages, QStringList(5, SetupMessages::UnknownKey));
+    m_messages.clear();
+    fill(QString::number(kClinicKey));
+    QTest::mouseClick(m_dialog->btnRun, Qt::LeftButton);
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral(
+                 "설치키 확인에 너무 많이 실패했습니다. 10분 뒤에 다시 시도하십시오.")});
+    QVERIFY(users().isEmpty());
+    QVERIFY(IdentityOnDisk(m_config.path()).isEmpty());
+    QVERIFY(!QFile::exists(ConnectionFile(m_config.path())));
+    QVERIFY(PackagesRan(m_folder.path()).isEmpty());
 }
 
 void TestSetupDialog::missingPackageIsReportedAndSetupEnds()
@@ -376,6 +416,7 @@ void TestSetupDialog::missingPackageIsReportedAndSetupEnds()
     QCOMPARE(m_terminated, 1);
     QCOMPARE(users().size(), 1); // the registration stands
     QCOMPARE(IdentityOnDisk(m_config.path()).size(), 2);
+    QVERIFY(QFile::exists(ConnectionFile(m_config.path())));
 }
 
 void TestSetupDialog::closingWritesNothing()
@@ -386,6 +427,7 @@ void TestSetupDialog::closingWritesNothing()
     QVERIFY(users().isEmpty());
     QVERIFY(histories().isEmpty());
     QVERIFY(IdentityOnDisk(m_config.path()).isEmpty());
+    QVERIFY(!QFile::exists(ConnectionFile(m_config.path())));
     QCOMPARE(m_terminated, 0);
 }
 
@@ -398,9 +440,10 @@ void TestSetupDialog::takenUidMovesToNextFree()
         TestDatabase::exec("INSERT INTO MEMBER_USER (MEMBER_ID, USER_UID, U_APPROVED) "
                            "VALUES (?, ?, 1)",
                            {kUnapprovedClinic, first + i});
-    TSetupServer server(ConnectionSettings::load());
+    TSetupServer server(ConnectionSettings::load(ConnectionSettings::setupFile()));
     NoIdentity identity;
-    const SetupOutcome out = TSetupRegistration(server, identity)
+    PcConnectionFile connection(m_config.filePath("taken-uid.ini"));
+    const SetupOutcome out = TSetupRegistration(server, identity, connection)
                                  .Run({"desk", 1, 1, "kim", QString::number(kClinicKey)}, now);
     QVERIFY2(out.registered, qPrintable(out.message));
     QCOMPARE(qlonglong(out.userUid), first + 2);
@@ -412,13 +455,19 @@ void TestSetupDialog::takenUidMovesToNextFree()
 
 void TestSetupDialog::failedHistoryLeavesNoUser()
 {
-    TSetupServer server(ConnectionSettings::load());
+    TSetupServer server(ConnectionSettings::load(ConnectionSettings::setupFile()));
     PcRegistration pc;
     pc.memberId = kClinic;
     pc.clientName = QStringLiteral("desk");
     pc.compName = kClinicName;
     pc.userUid = 1706221567;
     pc.setupDate = QDateTime::currentDateTime();
+    pc.worker = QString(30, QLatin1Char('x'));
+    // The enrolment login registers a PC only for a clinic whose key it has just found.
+    QVERIFY_THROWS_EXCEPTION(OrvixError, server.RegisterPc(pc));
+    QVERIFY(users().isEmpty());
+    QVERIFY(histories().isEmpty());
+    QVERIFY(server.FindAccount(kClinicKey));
     pc.worker = QString(31, QLatin1Char('x')); // one more than SETUP_EMP holds
     QVERIFY_THROWS_EXCEPTION(OrvixError, server.RegisterPc(pc));
     QVERIFY(users().isEmpty());
@@ -473,20 +522,38 @@ void TestSetupDialog::unattendedEnrolment_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("registered") << QString::number(kClinicKey) << 0;
-    QTest::newRow("unknown key") << QStringLiteral("999") << 1;
+    QTest::addColumn<int>("memberId");  // of the registered PC
+    QTest::addColumn<QString>("login"); // in its connection file; or what the error says
+    QTest::addColumn<bool>("settings"); // whether the setup program has its settings
+    QTest::newRow("registered") << QString::number(kClinicKey) << 0 << kClinic << ClinicLogin()
+                                << true;
+    QTest::newRow("demo clinic") << QString::number(kDemoKey) << 0 << kDemoClinic << DemoLogin()
+                                 << true;
+    QTest::newRow("unknown key") << QStringLiteral("999") << 1 << 0
+                                 << QStringLiteral("입력한 병원설치키에 해당하는 병원이 없습니다.")
+                                 << true;
+    // No orvix-setup.ini and no variables: the settings message names the file.
+    QTest::newRow("no setup settings")
+        << QString::number(kClinicKey) << 1 << 0 << QStringLiteral("orvix-setup.ini") << false;
 }
 
-// The real program without a display: one line, an exit status, and nothing written
-// anywhere when it fails.
+// The real program without a display: one line, an exit status, the clinic's own login in
+// the PC's connection file, and nothing written anywhere when it fails.
 void TestSetupDialog::unattendedEnrolment()
 {
     QFETCH(QString, key);
     QFETCH(int, exitCode);
+    QFETCH(int, memberId);
+    QFETCH(QString, login);
+    QFETCH(bool, settings);
     QTemporaryDir config;
     QProcess setup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", config.path());
+    if (!settings) {
+        env.remove("ORVIX_DB_USER");
+        env.remove("ORVIX_DB_PASSWORD");
+    }
     env.remove("DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     setup.setProcessEnvironment(env);
@@ -501,23 +568,32 @@ void TestSetupDialog::unattendedEnrolment()
     const QString err = QString::fromUtf8(setup.readAllStandardError());
     if (exitCode != 0) {
         QVERIFY(out.isEmpty());
-        QVERIFY2(err.contains(QStringLiteral("입력한 병원설치키에 해당하는 병원이 없습니다.")),
-                 qPrintable(err));
+        QVERIFY2(err.contains(login), qPrintable(err));
         QVERIFY(users().isEmpty());
         QVERIFY(histories().isEmpty());
         QVERIFY(IdentityOnDisk(config.path()).isEmpty());
+        QVERIFY(!QFile::exists(ConnectionFile(config.path())));
         return;
     }
     QCOMPARE(out.count('\n'), 1);
-    const QList<QVariantList> registered = users();
-    QCOMPARE(registered.size(), 1);
-    QCOMPARE(registered[0][2].toString(), QStringLiteral("치료실 1"));
-    QCOMPARE(registered[0][4].toInt(), 2);
-    const QString uid = registered[0][1].toString();
+    const QString uid = IdentityOnDisk(config.path()).value("user_id");
+    m_programPcs << uid;
     QVERIFY2(out.contains("user_id=" + uid), qPrintable(out));
-    QCOMPARE(histories().size(), 1);
-    QCOMPARE(IdentityOnDisk(config.path()).value("user_id"), uid);
+    const QList<QVariantList> registered = TestDatabase::rows(
+        "SELECT MEMBER_ID, U_NAME, U_KIND FROM MEMBER_USER WHERE USER_UID = ?", {uid});
+    QCOMPARE(registered.size(), 1);
+    QCOMPARE(registered[0][0].toInt(), memberId);
+    QCOMPARE(registered[0][1].toString(), QStringLiteral("치료실 1"));
+    QCOMPARE(registered[0][2].toInt(), 2);
+    QCOMPARE(TestDatabase::scalar("SELECT COUNT(*) FROM SETUP_HISTORY WHERE USER_GUID = ?", {uid})
+                 .toInt(),
+             1);
     QCOMPARE(IdentityOnDisk(config.path()).value("member_id"), key);
+    QVERIFY(OwnerOnly(ConnectionFile(config.path())));
+    const ConnectionSettings saved = ConnectionOnDisk(config.path());
+    QCOMPARE(saved.user, login);
+    QVERIFY(!saved.password.isEmpty());
+    QVERIFY(!out.contains(saved.password));
 }
 
 QTEST_MAIN(TestSetupDialog)

@@ -1,6 +1,8 @@
-// End to end: a PC registered through the setup dialog, then the desk client started as
-// that user finds its clinic by the identity just written and shows the clinic's lists;
-// a chair PC likewise, with the real chair program, which logs in for the clinic.
+// End to end: a PC registered through the setup dialog as the enrolment login, then the
+// desk client started as that user, with the connection file the setup program left and no
+// login of its own, finds its clinic by the identity just written and shows the clinic's
+// lists; a chair PC likewise, with the real chair program, which logs in for the clinic;
+// and a PC of the demo clinic, whose login the test run made.
 #include "client/TWaitingListGrid.h"
 #include "client/UfmClientMain.h"
 #include "core/ErrorDisplay.h"
@@ -31,26 +33,33 @@ private slots:
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         REQUIRE_TEST_DATABASE();
+        DemoLogin();
         TestClinic::PrepareEnvironment();
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
         AddClinics();
     }
     void cleanupTestCase()
     {
-        if (TestDatabase::configured())
-            RemoveClinics();
+        if (!TestDatabase::configured())
+            return;
+        RemoveClinics();
+        RemoveDemoPcs(m_demoPcs);
     }
 
     void deskClientResolvesTheNewIdentity();
     void chairPlayerResolvesTheNewIdentity();
+    void demoClinicPcConnectsWithItsOwnLogin();
 
 private:
     static QStringList shownNames(client::TWaitingListGrid *grid);
-    // Registers this PC through the dialog in the given role; returns the stored user UID.
-    QString registerThroughDialog(int role, const QString &expectedPackage);
+    // Registers this PC through the dialog in the given role, connecting as the enrolment
+    // login; returns the stored user UID. The programs then connect with the file alone.
+    QString registerThroughDialog(int role, const QString &expectedPackage, qint64 key = kClinicKey,
+                                  int memberId = kClinic);
 
     QTemporaryDir m_config;
     QStringList m_messages;
+    QStringList m_demoPcs; // user UIDs registered for the demo clinic
 };
 
 QStringList TestSetupEndToEnd::shownNames(client::TWaitingListGrid *grid)
@@ -66,8 +75,10 @@ QStringList TestSetupEndToEnd::shownNames(client::TWaitingListGrid *grid)
     return names;
 }
 
-QString TestSetupEndToEnd::registerThroughDialog(int role, const QString &expectedPackage)
+QString TestSetupEndToEnd::registerThroughDialog(int role, const QString &expectedPackage,
+                                                 qint64 key, int memberId)
 {
+    ConnectAsEnrolment();
     QTemporaryDir folder;
     WritePackages(folder.path());
     QFile(folder.filePath("release")).open(QIODevice::WriteOnly); // the package just ends
@@ -82,15 +93,16 @@ QString TestSetupEndToEnd::registerThroughDialog(int role, const QString &expect
                      role == 1 ? QStringLiteral("desk") : QStringLiteral("chair"));
     setup.CLIENT_KIND->setCurrentIndex(setup.CLIENT_KIND->findData(role));
     setup.WORKER->setText(QStringLiteral("김설치"));
-    setup.MEMBER_KEY->setText(QString::number(kClinicKey));
+    setup.MEMBER_KEY->setText(QString::number(key));
     QTest::mouseClick(setup.btnRun, Qt::LeftButton);
+    ConnectWithTheFileAlone();
     if (!m_messages.isEmpty() || terminated != 1 ||
         PackagesRan(folder.path()) != QStringList{expectedPackage})
         return {};
     const QString userUid = IdentityOnDisk(m_config.path()).value("user_id");
     const int stored = TestDatabase::scalar("SELECT COUNT(*) FROM MEMBER_USER WHERE MEMBER_ID = ? "
                                             "AND USER_UID = ?",
-                                            {kClinic, userUid})
+                                            {memberId, userUid})
                            .toInt();
     return stored == 1 ? userUid : QString();
 }
@@ -160,6 +172,24 @@ void TestSetupEndToEnd::chairPlayerResolvesTheNewIdentity()
     QCOMPARE(chair.exitStatus(), QProcess::NormalExit);
     QCOMPARE(chair.exitCode(), 0);
     QCOMPARE(logins("LOGOUT_TIME IS NULL"), openBefore);
+}
+
+// The demo clinic's key: the PC keeps the demo clinic's own login, owner-only, and a data
+// module with that file alone finds the new PC's clinic.
+void TestSetupEndToEnd::demoClinicPcConnectsWithItsOwnLogin()
+{
+    const QString uid = registerThroughDialog(1, "orvix_setup_client.exe", kDemoKey, kDemoClinic);
+    m_demoPcs << uid;
+    QVERIFY2(!uid.isEmpty(), qPrintable(m_messages.join('|')));
+    QVERIFY(OwnerOnly(ConnectionFile(m_config.path())));
+    QCOMPARE(ConnectionOnDisk(m_config.path()).user, DemoLogin());
+
+    gMemberId = 0;
+    auto dataModule =
+        std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(gMemberId, kDemoClinic);
+    QCOMPARE(gsCompName, QStringLiteral("오르빅스 치과의원"));
 }
 
 QTEST_MAIN(TestSetupEndToEnd)

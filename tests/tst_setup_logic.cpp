@@ -1,9 +1,12 @@
 // The setup program's rules without a server and without windows: the user UID, the
-// hospital key, the registration order over in-memory stand-ins, the identity store and
-// the wait for a started program.
+// hospital key, the registration order over in-memory stand-ins, the identity store, the
+// PC's connection file and the wait for a started program.
+#include "OwnerOnly.h"
 #include "core/DataModuleHelpers.h"
 #include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
+#include "core/enrol/ClinicLoginSeal.h"
+#include "core/setup/PcConnectionFile.h"
 #include "core/setup/SetupHelpers.h"
 #include "core/setup/TSetupRegistration.h"
 #include "core/setup/UnattendedEnrolment.h"
@@ -15,6 +18,8 @@
 namespace {
 
 constexpr int64_t kKey = 123450001;
+const QString kLogin = QStringLiteral("ORVIX_C7");
+const QString kPassword = QStringLiteral("Abc23defGhi45jkLmn67pqRs");
 
 // The server as the registration sees it, in memory.
 class FakeServer : public SetupServer
@@ -23,15 +28,28 @@ public:
     QList<HospitalAccount> accounts{{7, QStringLiteral("시험 의원"), 1, kKey},
                                     {8, QStringLiteral("미승인 의원"), 0, kKey + 1}};
     QSet<int64_t> takenUids;
+    std::optional<SealedLogin> login = SealedLogin{kLogin, ClinicLoginSeal::Seal(kPassword, kKey)};
     QList<PcRegistration> registered;
     QList<PcRegistration> *alsoTo = nullptr; // registrations kept past this server's life
     QString failWith;                        // RegisterPc throws this when set
+    QString refuseKeysWith;                  // FindAccount throws KeyTriesExhausted when set
     int lookups = 0;
 
+    ConnectionSettings Address() const override
+    {
+        ConnectionSettings s;
+        s.host = QStringLiteral("db.example");
+        s.port = 3051;
+        s.path = QStringLiteral("/srv/orvix.fdb");
+        s.timeoutSec = 9;
+        return s;
+    }
     QList<SetupCompany> Companies() override { return {{1, QStringLiteral("직접설치")}}; }
     std::optional<HospitalAccount> FindAccount(int64_t key) override
     {
         ++lookups;
+        if (!refuseKeysWith.isEmpty())
+            throw KeyTriesExhausted(refuseKeysWith);
         for (const HospitalAccount &a : accounts) {
             if (a.memberUid == key)
                 return a;
@@ -39,6 +57,10 @@ public:
         return std::nullopt;
     }
     bool UserUidTaken(int64_t uid) override { return takenUids.contains(uid); }
+    std::optional<SealedLogin> ClinicLogin(int64_t key) override
+    {
+        return key == kKey ? login : std::nullopt;
+    }
     void RegisterPc(const PcRegistration &pc) override
     {
         if (!failWith.isEmpty())
@@ -65,6 +87,31 @@ public:
         stored = {memberId, userId};
     }
 };
+
+// The connection file in memory; Write fails when told to, after it has changed the bytes.
+class FakeConnectionFile : public ConnectionFileStore
+{
+public:
+    std::optional<QByteArray> bytes;
+    QList<ConnectionSettings> writes;
+    bool fail = false;
+    std::optional<QByteArray> Read() override { return bytes; }
+    void Write(const ConnectionSettings &settings) override
+    {
+        bytes = QByteArrayLiteral("half");
+        if (fail)
+            throw OrvixError(QStringLiteral("disk full"));
+        writes << settings;
+        bytes = settings.user.toUtf8();
+    }
+    void Restore(const std::optional<QByteArray> &previous) override { bytes = previous; }
+};
+
+QByteArray Bytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 const QDateTime kNow(QDate(2024, 1, 1), QTime(12, 34, 56, 789));
 constexpr int64_t kNowUid = 1706221567;
@@ -158,8 +205,11 @@ private slots:
         QFETCH(int, kind);
         FakeServer server;
         FakeIdentity identity;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Pellam/orvix-db.ini");
+        PcConnectionFile connection(file);
         const SetupOutcome out =
-            TSetupRegistration(server, identity).Run(Entry(" 123450001", kind), kNow);
+            TSetupRegistration(server, identity, connection).Run(Entry(" 123450001", kind), kNow);
         QVERIFY2(out.registered, qPrintable(out.message));
         QCOMPARE(qlonglong(out.userUid), qlonglong(kNowUid));
         QCOMPARE(server.registered.size(), 1);
@@ -174,32 +224,70 @@ private slots:
         QCOMPARE(pc.setupDate, kNow);
         QCOMPARE(identity.writes,
                  QList<QStringList>{(QStringList{"123450001", QString::number(kNowUid)})});
+
+        // The PC keeps the clinic's own login, where the setup program found the server.
+        QVERIFY(OwnerOnly(file));
+        const ConnectionSettings saved = ConnectionSettings::load(file, QProcessEnvironment());
+        QCOMPARE(saved.describe(), server.Address().describe());
+        QCOMPARE(saved.timeoutSec, 9);
+        QCOMPARE(saved.user, kLogin);
+        QCOMPARE(saved.password, kPassword);
+        QCOMPARE(saved.role, QString());
     }
 
     void rejectedKeyWritesNothing_data()
     {
         QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("fault"); // what the server does otherwise than it should
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("lookups");
-        QTest::newRow("not a number") << "12ab" << SetupMessages::KeyNotNumber << 0;
-        QTest::newRow("empty") << "" << SetupMessages::KeyNotNumber << 0;
-        QTest::newRow("unknown") << "999" << SetupMessages::UnknownKey << 1;
+        const QString key = QString::number(kKey);
+        const QString tooMany =
+            QStringLiteral("설치키 확인에 너무 많이 실패했습니다. 10분 뒤에 다시 시도하세요.");
+        QTest::newRow("not a number") << "12ab"
+                                      << "" << SetupMessages::KeyNotNumber << 0;
+        QTest::newRow("empty") << ""
+                               << "" << SetupMessages::KeyNotNumber << 0;
+        QTest::newRow("unknown") << "999"
+                                 << "" << SetupMessages::UnknownKey << 1;
         QTest::newRow("not approved")
-            << QString::number(kKey + 1) << SetupMessages::NotApproved << 1;
+            << QString::number(kKey + 1) << "" << SetupMessages::NotApproved << 1;
+        QTest::newRow("too many tries") << key << tooMany << tooMany << 1;
+        QTest::newRow("no login row") << key << "no login" << SetupMessages::NoClinicLogin << 1;
+        QTest::newRow("sealed with another key")
+            << key << "other key" << SetupMessages::SealNotOpened << 1;
+        QTest::newRow("seal not Base64") << key << "garbled" << SetupMessages::SealNotOpened << 1;
+        QTest::newRow("empty password sealed")
+            << key << "empty password" << SetupMessages::SealNotOpened << 1;
     }
     void rejectedKeyWritesNothing()
     {
         QFETCH(QString, key);
+        QFETCH(QString, fault);
         QFETCH(QString, message);
         QFETCH(int, lookups);
         FakeServer server;
+        if (fault == "no login")
+            server.login.reset();
+        else if (fault == "other key")
+            server.login->seal = ClinicLoginSeal::Seal(kPassword, kKey + 1);
+        else if (fault == "garbled")
+            server.login->seal = QStringLiteral("not a seal!");
+        else if (fault == "empty password")
+            server.login->seal = ClinicLoginSeal::Seal(QString(), kKey);
+        else if (!fault.isEmpty())
+            server.refuseKeysWith = fault;
         FakeIdentity identity;
-        const SetupOutcome out = TSetupRegistration(server, identity).Run(Entry(key), kNow);
+        FakeConnectionFile connection;
+        const SetupOutcome out =
+            TSetupRegistration(server, identity, connection).Run(Entry(key), kNow);
         QVERIFY(!out.registered);
         QCOMPARE(out.message, message);
         QCOMPARE(server.lookups, lookups);
         QVERIFY(server.registered.isEmpty());
         QVERIFY(identity.writes.isEmpty());
+        QVERIFY(connection.writes.isEmpty());
+        QVERIFY(!connection.bytes);
     }
 
     void takenUidMovesToNextFree()
@@ -207,8 +295,9 @@ private slots:
         FakeServer server;
         server.takenUids = {kNowUid, kNowUid + 1, kNowUid + 3};
         FakeIdentity identity;
-        const SetupOutcome out =
-            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        FakeConnectionFile connection;
+        const SetupOutcome out = TSetupRegistration(server, identity, connection)
+                                     .Run(Entry(QString::number(kKey)), kNow);
         QVERIFY(out.registered);
         QCOMPARE(qlonglong(out.userUid), qlonglong(kNowUid + 2));
         QCOMPARE(identity.writes.first().at(1), QString::number(kNowUid + 2));
@@ -220,36 +309,106 @@ private slots:
         for (int64_t uid = kNowUid; uid <= kNowUid + TSetupRegistration::kMaxUidSteps; ++uid)
             server.takenUids << uid;
         FakeIdentity identity;
-        const SetupOutcome out =
-            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        FakeConnectionFile connection;
+        const SetupOutcome out = TSetupRegistration(server, identity, connection)
+                                     .Run(Entry(QString::number(kKey)), kNow);
         QVERIFY(!out.registered);
         QCOMPARE(out.message, SetupMessages::NoFreeUid);
         QVERIFY(server.registered.isEmpty());
         QVERIFY(identity.writes.isEmpty());
+        QVERIFY(connection.writes.isEmpty());
     }
 
-    void serverFailureLeavesThePreviousIdentity_data()
+    void serverFailureLeavesThePreviousIdentityAndFile_data()
     {
         QTest::addColumn<QString>("memberId");
         QTest::addColumn<QString>("userId");
-        QTest::newRow("new PC") << QString() << QString();
-        QTest::newRow("registered before") << "123450001"
-                                           << "1700000000";
+        QTest::addColumn<QByteArray>("file"); // empty: none
+        QTest::newRow("new PC") << QString() << QString() << QByteArray();
+        // The previous file exactly as it was, line ends, comments and quotes included.
+        QTest::newRow("registered before")
+            << "123450001"
+            << "1700000000"
+            << QByteArray("; by hand\r\n[database]\r\nhost = old.example\r\n"
+                          "user=\"ORVIX_C3\"\r\npassword=' old '\r\n\r\n[other]\nx=1");
     }
-    void serverFailureLeavesThePreviousIdentity()
+    void serverFailureLeavesThePreviousIdentityAndFile()
     {
         QFETCH(QString, memberId);
         QFETCH(QString, userId);
+        QFETCH(QByteArray, file);
         FakeServer server;
         server.failWith = QStringLiteral("arithmetic exception, numeric overflow");
         FakeIdentity identity;
         identity.stored = {memberId, userId};
-        const SetupOutcome out =
-            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Pellam/orvix-db.ini");
+        if (!file.isEmpty()) {
+            QVERIFY(QDir().mkpath(dir.filePath("Pellam")));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+            f.close();
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        PcConnectionFile connection(path);
+        const SetupOutcome out = TSetupRegistration(server, identity, connection)
+                                     .Run(Entry(QString::number(kKey)), kNow);
         QVERIFY(!out.registered);
         QCOMPARE(out.message, SetupMessages::ServerFailed + "\n" + server.failWith);
         QCOMPARE(identity.stored.memberId, memberId);
         QCOMPARE(identity.stored.userId, userId);
+        QCOMPARE(QFile::exists(path), !file.isEmpty());
+        if (!file.isEmpty()) {
+            QCOMPARE(Bytes(path), file);
+            QVERIFY(OwnerOnly(path));
+        }
+    }
+
+    // A connection file that cannot be written: no PC on the server, the identity as it was.
+    void connectionFileFailureRegistersNothing_data()
+    {
+        QTest::addColumn<bool>("hadFile");
+        QTest::newRow("new PC") << false;
+        QTest::newRow("registered before") << true;
+    }
+    void connectionFileFailureRegistersNothing()
+    {
+        QFETCH(bool, hadFile);
+        FakeServer server;
+        FakeIdentity identity;
+        identity.stored = {"123450001", "1700000000"};
+        FakeConnectionFile connection;
+        connection.fail = true;
+        if (hadFile)
+            connection.bytes = QByteArrayLiteral("[database]\nuser=ORVIX_C3\n");
+        const std::optional<QByteArray> before = connection.bytes;
+        const SetupOutcome out = TSetupRegistration(server, identity, connection)
+                                     .Run(Entry(QString::number(kKey)), kNow);
+        QVERIFY(!out.registered);
+        QCOMPARE(out.message, SetupMessages::ConnectionFileFailed + "\ndisk full");
+        QVERIFY(server.registered.isEmpty());
+        QCOMPARE(identity.stored.memberId, QStringLiteral("123450001"));
+        QCOMPARE(identity.stored.userId, QStringLiteral("1700000000"));
+        QCOMPARE(connection.bytes, before);
+    }
+
+    // The real file where a folder blocks it: the system's reason, nothing registered.
+    void unwritableConnectionFileRegistersNothing()
+    {
+        FakeServer server;
+        FakeIdentity identity;
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("Pellam/orvix-db.ini")));
+        PcConnectionFile connection(dir.filePath("Pellam/orvix-db.ini"));
+        const SetupOutcome out = TSetupRegistration(server, identity, connection)
+                                     .Run(Entry(QString::number(kKey)), kNow);
+        QVERIFY(!out.registered);
+        QVERIFY2(out.message.startsWith(SetupMessages::ConnectionFileFailed),
+                 qPrintable(out.message));
+        QVERIFY(!out.message.contains(kPassword));
+        QVERIFY(server.registered.isEmpty());
+        QCOMPARE(identity.stored.userId, QString());
     }
 
     void unattendedEnrolment_data()
@@ -297,6 +456,7 @@ private slots:
         QVERIFY(UnattendedEnrolment::Asked(arguments));
         QList<PcRegistration> registered;
         FakeIdentity identity;
+        FakeConnectionFile connection;
         const UnattendedEnrolment::Result result = UnattendedEnrolment::Run(
             arguments,
             [&] {
@@ -305,14 +465,16 @@ private slots:
                 made->alsoTo = &registered;
                 return std::unique_ptr<SetupServer>(std::move(made));
             },
-            identity, kNow);
+            identity, connection, kNow);
         QTEST(result.exitCode, "exitCode");
         QFETCH(QString, said);
         QVERIFY2(result.line.contains(said), qPrintable(result.line));
         QVERIFY(!result.line.contains('\n'));
+        QVERIFY(!result.line.contains(kPassword));
         if (kind == 0) { // nothing left behind
             QVERIFY(registered.isEmpty());
             QVERIFY(identity.stored.userId.isEmpty());
+            QVERIFY(!connection.bytes);
             return;
         }
         QCOMPARE(registered.size(), 1);
@@ -320,20 +482,24 @@ private slots:
         QCOMPARE(registered.first().worker, QStringLiteral("김기사"));
         QCOMPARE(identity.stored.userId, QString::number(kNowUid));
         QCOMPARE(identity.stored.memberId, QString::number(kKey));
+        QCOMPARE(connection.writes.size(), 1);
+        QCOMPARE(connection.writes.first().password, kPassword);
     }
 
     // The identity is written before the server's rows: one that cannot be written leaves
-    // no PC on the server that no PC holds.
+    // no PC on the server that no PC holds, and no connection file.
     void identityFailureRegistersNothing()
     {
         FakeServer server;
         FakeIdentity identity;
         identity.fail = true;
-        const SetupOutcome out =
-            TSetupRegistration(server, identity).Run(Entry(QString::number(kKey)), kNow);
+        FakeConnectionFile connection;
+        const SetupOutcome out = TSetupRegistration(server, identity, connection)
+                                     .Run(Entry(QString::number(kKey)), kNow);
         QVERIFY(!out.registered);
         QVERIFY(out.message.startsWith(SetupMessages::IdentityFailed));
         QVERIFY(server.registered.isEmpty());
+        QVERIFY(connection.writes.isEmpty());
     }
 
     void registryStringRoundTrip()

@@ -1,13 +1,11 @@
 #include "core/db/ConnectionSettings.h"
 
 #include "core/OrvixError.h"
+#include "core/OwnerOnlyFile.h"
 #include "core/db/IniSection.h"
 #include "core/platform/Platform.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -166,22 +164,9 @@ void ConnectionSettings::save(const QString &file) const
     if (!role.isEmpty())
         text += QStringLiteral("role=%1\n").arg(IniSection::quote(role));
 
-    const auto failed = [&](const QString &why) {
-        return OrvixError(QStringLiteral("데이터베이스 연결 설정 파일 %1 을 저장할 수 없습니다: %2")
-                              .arg(file, why));
-    };
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        throw failed(QStringLiteral("폴더를 만들 수 없습니다."));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw failed(out.errorString());
-    // closed to others before the password is in it
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw failed(QStringLiteral("권한을 바꿀 수 없습니다."));
-    out.write(text.toUtf8());
-    if (!out.commit())
-        throw failed(out.errorString());
-    platform::RestrictToOwner(file);
+    if (const std::optional<QString> why = WriteOwnerOnly(file, text.toUtf8()))
+        throw OrvixError(QStringLiteral("데이터베이스 연결 설정 파일 %1 을 저장할 수 없습니다: %2")
+                             .arg(file, *why));
 }
 
 QString ConnectionSettings::describe() const

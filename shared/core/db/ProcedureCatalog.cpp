@@ -201,8 +201,10 @@ QList<ProcedureDef> forSetupProgram()
          {stamp("S_DATE"), i32("MEMBER_ID"), text("USER_GUID", 100), i32("SETUP_COMP"),
           text("SETUP_EMP", 30)},
          {}},
-        // Whether a user UID is taken: the lookup the other programs resolve their PC by.
-        {"MEMBER_SEL_GUID", rows, {text("MGUID", 100)}, {"USER_UID"}},
+        // Whether a user UID is taken, and the clinic's own login once its key was found:
+        // what the enrolment login may call besides the above.
+        {"MEMBER_USER_UID_TAKEN", rows, {i64("USER_UID")}, {"TAKEN"}},
+        {"CLINIC_LOGIN_SEL", rows, {i64("MGUID")}, {"MEMBER_ID", "LOGIN_NAME", "LOGIN_SEAL"}},
         // Declared and never called.
         {"UPDATE_FILE_SEL",
          rows,

@@ -1,6 +1,11 @@
 #pragma once
 // What the registration needs of the server and of the PC, as narrow interfaces: the
-// server's side is TSetupServer, the PC's side RegistryIdentityStore; tests give their own.
+// server's side is TSetupServer, the PC's side RegistryIdentityStore and PcConnectionFile;
+// tests give their own.
+#include "core/OrvixError.h"
+#include "core/db/ConnectionSettings.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -22,6 +27,21 @@ struct HospitalAccount
     int64_t memberUid = 0;
 };
 
+// The clinic's own database login, its password sealed with the hospital key.
+struct SealedLogin
+{
+    QString loginName;
+    QString seal;
+};
+
+// The server refuses to check any more keys from this PC for a while; the message is the
+// server's own text.
+class KeyTriesExhausted : public OrvixError
+{
+public:
+    using OrvixError::OrvixError;
+};
+
 // One PC's user record and the record of its installation.
 struct PcRegistration
 {
@@ -39,9 +59,15 @@ class SetupServer
 {
 public:
     virtual ~SetupServer() = default;
+    // Where the server is: host, port, path and timeout, without the setup's own login.
+    virtual ConnectionSettings Address() const = 0;
     virtual QList<SetupCompany> Companies() = 0;
+    // Throws KeyTriesExhausted when the server checks no more keys for now.
     virtual std::optional<HospitalAccount> FindAccount(int64_t hospitalKey) = 0;
     virtual bool UserUidTaken(int64_t userUid) = 0;
+    // Only after FindAccount found the key on this connection; nothing when the clinic has
+    // no login it may use.
+    virtual std::optional<SealedLogin> ClinicLogin(int64_t hospitalKey) = 0;
     // The user record and the installation record, both or neither.
     virtual void RegisterPc(const PcRegistration &pc) = 0;
 };
@@ -60,4 +86,16 @@ public:
     virtual ~IdentityStore() = default;
     virtual StoredIdentity Read() = 0;
     virtual void Write(const QString &memberId, const QString &userId) = 0;
+};
+
+// The PC's connection file, which the desk client and the chair player connect with.
+class ConnectionFileStore
+{
+public:
+    virtual ~ConnectionFileStore() = default;
+    // The file's bytes as they are; nothing when there is no file.
+    virtual std::optional<QByteArray> Read() = 0;
+    virtual void Write(const ConnectionSettings &settings) = 0;
+    // Puts the bytes back as they were, or removes the file when there were none.
+    virtual void Restore(const std::optional<QByteArray> &previous) = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
-// The installation's server and PC side: the hospital key is checked first, the PC gets its
-// identity, and then the PC is registered with its account. Whatever fails leaves nothing
-// behind (the PC's previous identity is written back) and says why in Korean.
+// The installation's server and PC side: the hospital key is checked first, then the
+// clinic's own login is fetched and opened with the key, the PC gets its identity and its
+// connection file with that login, and then the PC is registered with its account.
+// Whatever fails leaves nothing behind (the PC's previous identity and connection file are
+// put back) and says why in Korean.
 #include "core/setup/SetupServer.h"
 
 struct SetupEntry
@@ -26,14 +28,18 @@ extern const QString KeyNotNumber;
 extern const QString UnknownKey;
 extern const QString NotApproved;
 extern const QString NoFreeUid;
-extern const QString ServerFailed;   // followed by the server's text
-extern const QString IdentityFailed; // followed by the system's text
+extern const QString NoClinicLogin;
+extern const QString SealNotOpened;
+extern const QString ServerFailed;         // followed by the server's text
+extern const QString IdentityFailed;       // followed by the system's text
+extern const QString ConnectionFileFailed; // followed by the system's text
 } // namespace SetupMessages
 
 class TSetupRegistration
 {
 public:
-    TSetupRegistration(SetupServer &server, IdentityStore &identity);
+    TSetupRegistration(SetupServer &server, IdentityStore &identity,
+                       ConnectionFileStore &connectionFile);
 
     // now: the one clock reading for the user UID and the installation date.
     SetupOutcome Run(const SetupEntry &entry, const QDateTime &now);
@@ -42,9 +48,20 @@ public:
     static constexpr int kMaxUidSteps = 1000;
 
 private:
+    // What the server says before anything is written: the PC's record and the
+    // connection settings it is to keep; nothing, with out.message set, when it refuses.
+    struct Checked
+    {
+        PcRegistration pc;
+        ConnectionSettings connection;
+    };
+    std::optional<Checked> Check(int64_t key, const SetupEntry &entry, const QDateTime &now,
+                                 SetupOutcome &out);
     std::optional<int64_t> FreeUserUid(int64_t first);
     void RestoreIdentity(const StoredIdentity &previous);
+    void RestoreConnectionFile(const std::optional<QByteArray> &previous);
 
     SetupServer &m_server;
     IdentityStore &m_identity;
+    ConnectionFileStore &m_connectionFile;
 };

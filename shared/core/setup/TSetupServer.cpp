@@ -1,10 +1,21 @@
 #include "core/setup/TSetupServer.h"
 
+#include "core/OrvixError.h"
 #include "core/db/ProcedureCatalog.h"
 
 #include <QDateTime>
 
 namespace {
+
+// How the server's refusal to check more keys begins; the rest of its text goes to the user.
+const QString kTooManyTries = QStringLiteral("설치키 확인에 너무 많이 실패했습니다");
+
+// The server's own words from a driver message whose other lines name the exception and
+// the procedure's line.
+QString ServerWords(const QString &message, qsizetype from)
+{
+    return message.mid(from).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
 
 QString sqlType(const ParamDef &p)
 {
@@ -32,8 +43,11 @@ QString sqlType(const ParamDef &p)
 } // namespace
 
 TSetupServer::TSetupServer(const ConnectionSettings &settings, QObject *parent)
-    : QObject(parent), UniConnection1(new TUniConnection(settings, this))
+    : QObject(parent), UniConnection1(new TUniConnection(settings, this)), m_address(settings)
 {
+    m_address.user.clear();
+    m_address.password.clear();
+    m_address.role.clear();
     UniConnection1->setObjectName(QStringLiteral("UniConnection1"));
     for (const ProcedureDef &def : ProcedureCatalog::forSetupProgram())
         new TStoredProc(def, UniConnection1, this); // named like its procedure
@@ -44,9 +58,15 @@ TSetupServer::TSetupServer(const ConnectionSettings &settings, QObject *parent)
     MEMBER_SEL_MGUID = proc("MEMBER_SEL_MGUID");
     MEMBER_USER_INS = proc("MEMBER_USER_INS");
     SETUP_HISTORY_INS = proc("SETUP_HISTORY_INS");
-    MEMBER_SEL_GUID = proc("MEMBER_SEL_GUID");
+    MEMBER_USER_UID_TAKEN = proc("MEMBER_USER_UID_TAKEN");
+    CLINIC_LOGIN_SEL = proc("CLINIC_LOGIN_SEL");
     UPDATE_FILE_SEL = proc("UPDATE_FILE_SEL");
     UniConnection1->Connect();
+}
+
+ConnectionSettings TSetupServer::Address() const
+{
+    return m_address;
 }
 
 QList<SetupCompany> TSetupServer::Companies()
@@ -63,8 +83,15 @@ QList<SetupCompany> TSetupServer::Companies()
 std::optional<HospitalAccount> TSetupServer::FindAccount(int64_t hospitalKey)
 {
     MEMBER_SEL_MGUID->setParam(QStringLiteral("MGUID"), qlonglong(hospitalKey));
-    MEMBER_SEL_MGUID->Open();
-    MEMBER_SEL_MGUID->Refresh();
+    // One call: the server counts each miss as a failed try of this PC.
+    try {
+        MEMBER_SEL_MGUID->Refresh();
+    } catch (const OrvixError &e) {
+        const qsizetype at = e.message().indexOf(kTooManyTries);
+        if (at < 0)
+            throw;
+        throw KeyTriesExhausted(ServerWords(e.message(), at));
+    }
     if (MEMBER_SEL_MGUID->isEmpty())
         return std::nullopt;
     MEMBER_SEL_MGUID->first();
@@ -78,10 +105,22 @@ std::optional<HospitalAccount> TSetupServer::FindAccount(int64_t hospitalKey)
 
 bool TSetupServer::UserUidTaken(int64_t userUid)
 {
-    MEMBER_SEL_GUID->setParam(QStringLiteral("MGUID"), QString::number(userUid));
-    MEMBER_SEL_GUID->Open();
-    MEMBER_SEL_GUID->Refresh();
-    return !MEMBER_SEL_GUID->isEmpty();
+    MEMBER_USER_UID_TAKEN->setParam(QStringLiteral("USER_UID"), qlonglong(userUid));
+    MEMBER_USER_UID_TAKEN->Refresh();
+    MEMBER_USER_UID_TAKEN->first();
+    return !MEMBER_USER_UID_TAKEN->isEmpty() &&
+           MEMBER_USER_UID_TAKEN->asInteger(QStringLiteral("TAKEN")) != 0;
+}
+
+std::optional<SealedLogin> TSetupServer::ClinicLogin(int64_t hospitalKey)
+{
+    CLINIC_LOGIN_SEL->setParam(QStringLiteral("MGUID"), qlonglong(hospitalKey));
+    CLINIC_LOGIN_SEL->Refresh();
+    if (CLINIC_LOGIN_SEL->isEmpty())
+        return std::nullopt;
+    CLINIC_LOGIN_SEL->first();
+    return SealedLogin{CLINIC_LOGIN_SEL->asString(QStringLiteral("LOGIN_NAME")),
+                       CLINIC_LOGIN_SEL->asString(QStringLiteral("LOGIN_SEAL"))};
 }
 
 void TSetupServer::RegisterPc(const PcRegistration &pc)

@@ -46,7 +46,7 @@ bool Asked(const QStringList &arguments)
 
 Result Run(const QStringList &arguments,
            const std::function<std::unique_ptr<SetupServer>()> &server, IdentityStore &identity,
-           const QDateTime &now)
+           ConnectionFileStore &connectionFile, const QDateTime &now)
 {
     const std::optional<QHash<QString, QString>> values = Parse(arguments);
     if (!values)
@@ -73,7 +73,8 @@ Result Run(const QStringList &arguments,
         if (!knownCompany)
             return Refused(1,
                            QStringLiteral("설치업체 번호 %1 이(가) 없습니다.").arg(entry.company));
-        const SetupOutcome outcome = TSetupRegistration(*connection, identity).Run(entry, now);
+        const SetupOutcome outcome =
+            TSetupRegistration(*connection, identity, connectionFile).Run(entry, now);
         if (!outcome.registered)
             return Refused(1, outcome.message);
         return {0, QStringLiteral("등록했습니다: user_id=%1 role=%2 name=%3")

@@ -24,6 +24,6 @@ struct Result
 // server: made only once the arguments are sound (it connects).
 Result Run(const QStringList &arguments,
            const std::function<std::unique_ptr<SetupServer>()> &server, IdentityStore &identity,
-           const QDateTime &now);
+           ConnectionFileStore &connectionFile, const QDateTime &now);
 
 } // namespace UnattendedEnrolment
