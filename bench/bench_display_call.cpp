@@ -45,19 +45,6 @@
 
 namespace {
 
-QSqlDatabase connectAs(const QString &name, const QString &user, const QString &password)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
-    db.setHostName(qEnvironmentVariable("ORVIX_DB_HOST"));
-    db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
-    db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
-    db.setUserName(user);
-    db.setPassword(password);
-    if (!db.open())
-        qFatal("%s: %s", qPrintable(name), qPrintable(db.lastError().text()));
-    return db;
-}
-
 void quietErrors()
 {
     ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
@@ -89,9 +76,9 @@ int listenersChild(int count)
 {
     QList<QSqlDatabase> connections;
     for (int i = 0; i < count; ++i) {
-        QSqlDatabase db =
-            connectAs(QStringLiteral("listener-%1").arg(i), qEnvironmentVariable("ORVIX_DB_USER"),
-                      qEnvironmentVariable("ORVIX_DB_PASSWORD"));
+        QSqlDatabase db = TestDatabase::connectAs(QStringLiteral("listener-%1").arg(i),
+                                                  qEnvironmentVariable("ORVIX_DB_USER"),
+                                                  qEnvironmentVariable("ORVIX_DB_PASSWORD"));
         if (!db.driver()->subscribeToNotification("RESERVE_CALL_AI0"))
             qFatal("listener %d could not subscribe", i);
         connections << db;
@@ -216,8 +203,8 @@ CallFigures measureCalls(int rounds, int pauseMs, bool serverWide)
     watch.loop = &loop;
     display.PanelCall->installEventFilter(&watch);
 
-    QSqlDatabase desk = connectAs("bench-desk", qEnvironmentVariable("ORVIX_DB_USER"),
-                                  qEnvironmentVariable("ORVIX_DB_PASSWORD"));
+    QSqlDatabase desk = TestDatabase::connectAs("bench-desk", qEnvironmentVariable("ORVIX_DB_USER"),
+                                                qEnvironmentVariable("ORVIX_DB_PASSWORD"));
     QTimer timeout;
     timeout.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, &loop, [&] { loop.exit(1); });

@@ -73,23 +73,10 @@ Outcome Run(QSqlDatabase db, const QString &sql, const QVariantList &binds = {})
     return out;
 }
 
-QSqlDatabase Open(const QString &name, const QString &user, const QString &password)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
-    db.setHostName(qEnvironmentVariable("ORVIX_DB_HOST"));
-    db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
-    db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
-    db.setUserName(user);
-    db.setPassword(password);
-    if (!db.open())
-        qFatal("%s cannot connect: %s", qPrintable(user), qPrintable(db.lastError().text()));
-    return db;
-}
-
 QSqlDatabase Enrolment(const QString &name)
 {
-    return Open(name, qEnvironmentVariable("ORVIX_ENROL_USER"),
-                qEnvironmentVariable("ORVIX_ENROL_PASSWORD"));
+    return TestDatabase::connectAs(name, qEnvironmentVariable("ORVIX_ENROL_USER"),
+                                   qEnvironmentVariable("ORVIX_ENROL_PASSWORD"));
 }
 
 struct ClinicLogin
@@ -314,9 +301,10 @@ private slots:
         m_login = Enrol(kOwnKey);
         QCOMPARE(m_login.name, qEnvironmentVariable("ORVIX_DB_USER").toUpper());
         QCOMPARE(m_login.password, qEnvironmentVariable("ORVIX_DB_PASSWORD"));
-        m_clinic = Open("isolation-clinic", m_login.name, m_login.password);
-        m_otherClinic = Open("isolation-other", qEnvironmentVariable("ORVIX_DEMO2_USER"),
-                             qEnvironmentVariable("ORVIX_DEMO2_PASSWORD"));
+        m_clinic = TestDatabase::connectAs("isolation-clinic", m_login.name, m_login.password);
+        m_otherClinic =
+            TestDatabase::connectAs("isolation-other", qEnvironmentVariable("ORVIX_DEMO2_USER"),
+                                    qEnvironmentVariable("ORVIX_DEMO2_PASSWORD"));
         TestDatabase::exec("INSERT INTO ADVERTIZE_DATA (MEMBER_ID, A_NAME, A_DURATION, IMAGE_DATA) "
                            "VALUES (2, ?, 5, x'89504E47')",
                            {kTag});

@@ -307,33 +307,17 @@ Login &clinicLogin()
     return login;
 }
 
-QSqlDatabase connectAs(const QString &name, const QString &user, const QString &password)
-{
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
-    db.setHostName(qEnvironmentVariable("ORVIX_DB_HOST"));
-    if (!qEnvironmentVariableIsEmpty("ORVIX_DB_PORT"))
-        db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
-    db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
-    db.setUserName(user);
-    db.setPassword(password);
-    if (!db.open())
-        qFatal("%s cannot connect: %s", qPrintable(user), qPrintable(db.lastError().text()));
-    return db;
-}
-
 // The connection of a clinic PC of member 9001: its clinic's login, as the programs connect.
 QSqlDatabase clinicPc()
 {
-    return connectAs("clinic-pc", clinicLogin().name, clinicLogin().password);
+    return TestDatabase::connectAs("clinic-pc", clinicLogin().name, clinicLogin().password);
 }
 
 // The setup program's connection: the enrolment login.
 QSqlDatabase enrolment()
 {
-    return connectAs("enrolment", qEnvironmentVariable("ORVIX_ENROL_USER"),
-                     qEnvironmentVariable("ORVIX_ENROL_PASSWORD"));
+    return TestDatabase::connectAs("enrolment", qEnvironmentVariable("ORVIX_ENROL_USER"),
+                                   qEnvironmentVariable("ORVIX_ENROL_PASSWORD"));
 }
 
 // A login of this test instance that holds the administrators' role and connects with it.
@@ -358,17 +342,7 @@ QSqlDatabase administrator()
     TestDatabase::exec(
         QString("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(adminLoginName(), password));
     TestDatabase::exec(QString("GRANT %1 TO USER %2").arg(kAdminRole, adminLoginName()));
-    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
-    db.setHostName(qEnvironmentVariable("ORVIX_DB_HOST"));
-    if (!qEnvironmentVariableIsEmpty("ORVIX_DB_PORT"))
-        db.setPort(qEnvironmentVariableIntValue("ORVIX_DB_PORT"));
-    db.setDatabaseName(qEnvironmentVariable("ORVIX_DB_PATH"));
-    db.setUserName(adminLoginName());
-    db.setPassword(password);
-    db.setConnectOptions("ISC_DPB_SQL_ROLE_NAME=" + kAdminRole);
-    if (!db.open())
-        qFatal("administrator connection failed: %s", qPrintable(db.lastError().text()));
-    return db;
+    return TestDatabase::connectAs(name, adminLoginName(), password, kAdminRole);
 }
 
 // Runs a statement on `db` and reads every row at once: a query that keeps its rows

@@ -60,6 +60,26 @@ QSqlDatabase admin()
     return db;
 }
 
+QSqlDatabase connectAs(const QString &name, const QString &user, const QString &password,
+                       const QString &role)
+{
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", name);
+    db.setHostName(env("ORVIX_DB_HOST"));
+    if (!env("ORVIX_DB_PORT").isEmpty())
+        db.setPort(env("ORVIX_DB_PORT").toInt());
+    db.setDatabaseName(env("ORVIX_DB_PATH"));
+    db.setUserName(user);
+    db.setPassword(password);
+    if (!role.isEmpty())
+        db.setConnectOptions(QStringLiteral("ISC_DPB_SQL_ROLE_NAME=") + role);
+    if (!db.open())
+        qFatal("%s cannot connect as %s: %s", qPrintable(name), qPrintable(user),
+               qPrintable(db.lastError().text()));
+    return db;
+}
+
 QProcessEnvironment makerEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

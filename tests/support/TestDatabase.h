@@ -19,6 +19,11 @@ bool configured();
 // An open administrator connection (one per thread), autocommitting.
 QSqlDatabase admin();
 
+// A connection of its own, `name`, to the test database as `user` (with `role` when given),
+// made at the first call and returned as it is after; stops the test when it cannot connect.
+QSqlDatabase connectAs(const QString &name, const QString &user, const QString &password,
+                       const QString &role = {});
+
 // Drops this thread's administrator connection (after a server restart).
 void closeAdmin();
 
