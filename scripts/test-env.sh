@@ -15,21 +15,17 @@ instance=${ORVIX_TEST_INSTANCE:-}
 export ORVIX_DB_PATH=/var/lib/orvix-test${instance:+-$instance}/orvix_test.fdb
 # Logins belong to the whole server: each instance names its own.
 suffix=${instance:+_$instance}
-random_password() { od -An -N15 -tx1 /dev/urandom | tr -d ' \n'; }
+# A login for this run: VARIABLE_USER named NAME, VARIABLE_PASSWORD a random password.
+test_login() {
+  export "$1_USER=$2$suffix"
+  export "$1_PASSWORD=$(od -An -N15 -tx1 /dev/urandom | tr -d ' \n')"
+}
 # the demo clinic's own login, which the programs under test connect with
-export ORVIX_DB_USER=ORVIX_TEST_PC$suffix
-ORVIX_DB_PASSWORD=$(random_password)
-export ORVIX_DB_PASSWORD
+test_login ORVIX_DB ORVIX_TEST_PC
 # the second demo clinic, the maker and the enrolment login
-export ORVIX_DEMO2_USER=ORVIX_TEST_PC2$suffix
-ORVIX_DEMO2_PASSWORD=$(random_password)
-export ORVIX_DEMO2_PASSWORD
-export ORVIX_ADMIN_USER=ORVIX_TEST_MAKER$suffix
-ORVIX_ADMIN_PASSWORD=$(random_password)
-export ORVIX_ADMIN_PASSWORD
-export ORVIX_ENROL_USER=ORVIX_TEST_ENROL$suffix
-ORVIX_ENROL_PASSWORD=$(random_password)
-export ORVIX_ENROL_PASSWORD
+test_login ORVIX_DEMO2 ORVIX_TEST_PC2
+test_login ORVIX_ADMIN ORVIX_TEST_MAKER
+test_login ORVIX_ENROL ORVIX_TEST_ENROL
 export ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_TEST${instance:-0}_C
 export ORVIX_BIN_DIR=${BUILD_DIR:-$(dirname "${BASH_SOURCE[0]}")/../build}/bin
 
