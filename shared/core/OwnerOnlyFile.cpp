@@ -1,7 +1,5 @@
 #include "core/OwnerOnlyFile.h"
 
-#include "core/platform/Platform.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -18,6 +16,5 @@ std::optional<QString> WriteOwnerOnly(const QString &file, const QByteArray &byt
     out.write(bytes);
     if (!out.commit())
         return out.errorString();
-    platform::RestrictToOwner(file);
     return std::nullopt;
 }
