@@ -3,6 +3,7 @@
 // while an item plays, a timed item that cuts in, an address that cannot be played, and
 // the picture watchdog: a stream that stalls, a file whose picture stops, a still picture,
 // and a player that stops answering.
+#include "HangingCalls.h"
 #include "StallingStream.h"
 #include "core/content/TContentPlaylist.h"
 #include "core/content/TContentSchedule.h"
@@ -15,9 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QSignalSpy>
-#include <atomic>
 
 using namespace ContentFixture;
 
@@ -325,19 +324,14 @@ private slots:
         PictureWatchdogTimes times;
         times.unansweredMs = 3000;
         m_vlc->SetWatchdogTimes(times);
-        // Once armed, the player's next call does not return until the test lets it.
-        QSemaphore gate;
-        std::atomic<bool> armed{false};
-        m_vlc->SetCallHook([&] {
-            if (armed.exchange(false))
-                gate.acquire();
-        });
+        HangingCalls hanging;
+        m_vlc->SetCallHook(hanging.Hook());
         Assign({Lasting, A});
         show();
         QTRY_VERIFY_WITH_TIMEOUT(m_playlist->V_LENGTH > 0, 5000); // Lasting plays
         QElapsedTimer hung;
         hung.start();
-        armed = true;
+        hanging.Arm();
         QTRY_COMPARE_WITH_TIMEOUT(m_vlc->PlayersMade(), 2, 10000);
         const qint64 renewedAfter = hung.elapsed();
         QVERIFY2(renewedAfter >= 2500 && renewedAfter <= 5000,
@@ -349,7 +343,6 @@ private slots:
         QVERIFY(m_player->addedAt[1] - m_player->addedAt[0] < 6000);
         QCOMPARE(HistoryContentIds().mid(0, 2), ids({Lasting, A}));
         QCOMPARE(m_messages, QStringList());
-        gate.release(); // the player left behind ends
     }
 };
 

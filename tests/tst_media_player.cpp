@@ -1,6 +1,7 @@
 // The media player control with real files under X11: it plays into its own window, reports
 // length, video outputs, time and end on the main thread, can be loaded again from its
 // own end notification, and reports a picture that stops as an error.
+#include "HangingCalls.h"
 #include "TestMedia.h"
 #include "core/OrvixError.h"
 #include "media/TVLCPlugin2.h"
@@ -78,6 +79,13 @@ class TestMediaPlayer : public QObject
             }
         }
         return false;
+    }
+
+    bool centreIsBlue() const
+    {
+        const QImage shot = m_player->screen()->grabWindow(m_player->winId()).toImage();
+        const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        return centre.blue() > 150 && centre.red() < 80 && centre.green() < 80;
     }
 
     // Picture outputs libVLC has made so far (each takes the window anew), as its log tells.
@@ -279,6 +287,32 @@ private slots:
         if (stops)
             QVERIFY2(at >= stallMs && at <= 1000 + stallMs + 3000, qPrintable(QString::number(at)));
         m_player->PlaylistStop();
+    }
+
+    void playerMadeAnewDrawsIntoTheSameWindow()
+    {
+        PictureWatchdogTimes times;
+        times.unansweredMs = 2000;
+        m_player->SetWatchdogTimes(times);
+        HangingCalls hanging;
+        m_player->SetCallHook(hanging.Hook());
+        const int made = m_player->PlayersMade();
+        load(demoMedia("demo-a.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), 5000);
+        hanging.Arm();
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->PlayersMade(), made + 1, 5000);
+        QVERIFY(m_reports.order.contains("error")); // the item it held failed
+        // The new player draws into the same window: a blue clip shows there (libVLC would
+        // otherwise open a window of its own).
+        hanging.LetGo();
+        const QString blue = TestMedia::MakeColourClip(m_media.path(), "blue", "blue", 2);
+        QVERIFY2(!blue.isEmpty(), "ffmpeg could not make a clip");
+        m_reports = {};
+        load(blue);
+        QTRY_VERIFY_WITH_TIMEOUT(centreIsBlue(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_reports.order.contains("end"), 8000);
+        QVERIFY(!m_reports.order.contains("error"));
+        m_player->SetWatchdogTimes({});
     }
 
     void playItemOutsideThePlaylist_data()

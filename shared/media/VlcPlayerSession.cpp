@@ -14,13 +14,13 @@ std::shared_ptr<VlcPlayerSession> VlcPlayerSession::Create(libvlc_instance_t *in
         throw OrvixError(QStringLiteral("libVLC could not make a player%1")
                              .arg(why ? QStringLiteral(": ") + QString::fromUtf8(why) : QString()));
     }
-    std::shared_ptr<VlcPlayerSession> session(new VlcPlayerSession(player, owner));
+    auto session = std::make_shared<VlcPlayerSession>(Made{}, player, owner);
     // The thread holds the session: left behind, it still has what its calls use.
     session->m_thread = std::thread([keep = session] { keep->run(); });
     return session;
 }
 
-VlcPlayerSession::VlcPlayerSession(libvlc_media_player_t *player, QObject *owner)
+VlcPlayerSession::VlcPlayerSession(Made, libvlc_media_player_t *player, QObject *owner)
     : m_player(player), m_ownerObject(owner)
 {
 }

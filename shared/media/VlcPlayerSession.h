@@ -52,8 +52,13 @@ public:
     // waitMs, then leaves the thread to end by itself.
     static void Close(std::shared_ptr<VlcPlayerSession> session, int waitMs, Call last);
 
+    // Made by Create only.
+    struct Made
+    {
+    };
+    VlcPlayerSession(Made, libvlc_media_player_t *player, QObject *owner);
+
 private:
-    VlcPlayerSession(libvlc_media_player_t *player, QObject *owner);
     void run();
 
     libvlc_media_player_t *m_player;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <memory>
 
 class QTcpServer;
 
@@ -27,7 +28,7 @@ public:
 
 private:
     QThread m_thread;
-    QTcpServer *m_server = nullptr; // lives on m_thread
+    std::unique_ptr<QTcpServer> m_server; // lives on m_thread
     QString m_url;
     std::atomic<int> m_requests{0};
     std::atomic<bool> m_partSent{false};

@@ -36,6 +36,14 @@ QString MakeClip(const QString &folder, const QString &name, double seconds, QSi
                   {"-f", "lavfi", "-i", testPicture(seconds, size)}, name);
 }
 
+QString MakeColourClip(const QString &folder, const QString &name, const QString &colour,
+                       double seconds)
+{
+    const QString source =
+        QStringLiteral("color=c=%1:duration=%2:size=160x120:rate=25").arg(colour).arg(seconds);
+    return ffmpeg(QDir(folder).filePath(name + ".mp4"), {"-f", "lavfi", "-i", source}, name);
+}
+
 QString MakeFreezingClip(const QString &folder, const QString &name, double pictureSeconds,
                          double soundSeconds)
 {
