@@ -321,11 +321,8 @@ private slots:
 
     void playerThatStopsAnsweringIsMadeAnew()
     {
-        PictureWatchdogTimes times;
-        times.unansweredMs = 3000;
-        m_vlc->SetWatchdogTimes(times);
         HangingCalls hanging;
-        m_vlc->SetCallHook(hanging.Hook());
+        hanging.Install(m_vlc.get(), 3000);
         Assign({Lasting, A});
         show();
         QTRY_VERIFY_WITH_TIMEOUT(m_playlist->V_LENGTH > 0, 5000); // Lasting plays

@@ -291,11 +291,8 @@ private slots:
 
     void playerMadeAnewDrawsIntoTheSameWindow()
     {
-        PictureWatchdogTimes times;
-        times.unansweredMs = 2000;
-        m_player->SetWatchdogTimes(times);
         HangingCalls hanging;
-        m_player->SetCallHook(hanging.Hook());
+        hanging.Install(m_player, 2000);
         const int made = m_player->PlayersMade();
         load(demoMedia("demo-a.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), 5000);
