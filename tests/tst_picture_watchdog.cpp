@@ -11,7 +11,8 @@ const int kTickMs = 100;
 
 // Plays the script: "<ms> <what> [n]" with what one of start (a video), still (a still
 // picture), playing (a new frame at every tick from then on), freeze (no more frames),
-// frames n, silent (no more notifications), post (a call that waits), answer, stop.
+// frames n, silent (no more notifications), post (a call that waits), answer, stop, hang
+// (every player made anew from then on hangs at its first call).
 // A started item is noticed at every tick until it goes silent. Returns "skip@ms" and
 // "renew@ms" in the order they came.
 QStringList run(const QStringList &script, int horizonMs)
@@ -21,6 +22,7 @@ QStringList run(const QStringList &script, int horizonMs)
     watchdog.SetClock([&now] { return now; });
     bool playing = false;
     bool silent = false;
+    bool hang = false;
     qint64 frames = 0;
     QStringList verdicts;
     for (; now <= horizonMs; now += kTickMs) {
@@ -45,6 +47,9 @@ QStringList run(const QStringList &script, int horizonMs)
                 watchdog.CallPosted();
             } else if (what == "answer") {
                 watchdog.CallAnswered();
+            } else if (what == "hang") {
+                hang = true;
+                watchdog.CallPosted();
             } else if (what == "stop") {
                 watchdog.Stop();
                 playing = false;
@@ -64,6 +69,8 @@ QStringList run(const QStringList &script, int horizonMs)
         case TPictureWatchdog::Verdict::RenewPlayer:
             verdicts << QStringLiteral("renew@%1").arg(now);
             watchdog.Reset(); // as the media layer does with its new player
+            if (hang)
+                watchdog.CallPosted();
             break;
         }
     }
@@ -83,6 +90,7 @@ private slots:
         QCOMPARE(times.stallMs, 5000);
         QCOMPARE(times.firstFrameMs, 10000);
         QCOMPARE(times.unansweredMs, 15000);
+        QCOMPARE(times.maxUnansweredMs, 600000);
     }
 
     void verdicts_data()
@@ -128,6 +136,15 @@ private slots:
             << QStringList{"0 start",    "300 playing",  "2000 freeze",
                            "7000 start", "7500 playing", "9000 freeze"}
             << QStringList{"skip@6900", "skip@13900"};
+        // A player that hangs shows no first frame: its item fails first. Each player made
+        // anew in a row waits twice as long, up to ten minutes.
+        QTest::newRow("players that never answer")
+            << QStringList{"0 start", "0 hang"}
+            << QStringList{"skip@10000",   "renew@15000",  "renew@45000",  "renew@105000",
+                           "renew@225000", "renew@465000", "renew@945000", "renew@1545000"};
+        QTest::newRow("a new player that shows frames is trusted again")
+            << QStringList{"0 start", "0 post", "16000 start", "16300 playing", "20000 post"}
+            << QStringList{"skip@10000", "renew@15000", "renew@35000"};
         QTest::newRow("a stopped item is not watched")
             << QStringList{"0 start", "300 playing", "2000 freeze", "2500 stop"} << QStringList{};
     }
@@ -136,7 +153,7 @@ private slots:
     {
         QFETCH(QStringList, script);
         QFETCH(QStringList, expected);
-        QCOMPARE(run(script, 40000), expected);
+        QCOMPARE(run(script, 1600000), expected);
     }
 
     void shortenedTimes()

@@ -359,6 +359,7 @@ void TVLCPlugin2::framesShown(quint64 session, quint64 play, qint64 frames)
 
 void TVLCPlugin2::judge()
 {
+    const int unansweredMs = m_watchdog.UnansweredLimitMs(); // the limit this verdict applies
     switch (m_watchdog.Check()) {
     case TPictureWatchdog::Verdict::None:
         return;
@@ -366,7 +367,7 @@ void TVLCPlugin2::judge()
         skipFrozenItem();
         return;
     case TPictureWatchdog::Verdict::RenewPlayer:
-        renewPlayer();
+        renewPlayer(unansweredMs);
         return;
     }
 }
@@ -386,12 +387,12 @@ void TVLCPlugin2::skipFrozenItem()
     emit MediaPlayerEncounteredError(play);
 }
 
-void TVLCPlugin2::renewPlayer()
+void TVLCPlugin2::renewPlayer(int unansweredMs)
 {
     const quint64 play = m_playNumber;
     qWarning().noquote() << QStringLiteral(
                                 "동영상 플레이어가 %1초 넘게 응답하지 않아 새로 만듭니다: %2")
-                                .arg(m_watchdog.Times().unansweredMs / 1000)
+                                .arg(unansweredMs / 1000)
                                 .arg(itemName());
     m_judgedPlay = play;
     if (m_media) {

@@ -101,7 +101,7 @@ private:
     void framesShown(quint64 session, quint64 play, qint64 frames);
     void judge();
     void skipFrozenItem();
-    void renewPlayer();
+    void renewPlayer(int unansweredMs);
     QString itemName() const;
 
     std::shared_ptr<VlcPlayerSession> m_session;

@@ -44,6 +44,7 @@ void TPictureWatchdog::FramesShown(qint64 count)
         return;
     m_frames = count;
     m_frameSeen = true;
+    m_renewsInARow = 0;
     m_lastFrameAt = now();
 }
 
@@ -67,20 +68,32 @@ void TPictureWatchdog::CallAnswered()
     m_pendingSince = now();
 }
 
+int TPictureWatchdog::UnansweredLimitMs() const
+{
+    qint64 limit = m_times.unansweredMs;
+    for (int i = 0; i < m_renewsInARow && limit < m_times.maxUnansweredMs; ++i)
+        limit *= 2;
+    return int(qMin<qint64>(limit, qMax(m_times.maxUnansweredMs, m_times.unansweredMs)));
+}
+
+TPictureWatchdog::Verdict TPictureWatchdog::renew()
+{
+    m_watching = false;
+    ++m_renewsInARow;
+    return Verdict::RenewPlayer;
+}
+
 TPictureWatchdog::Verdict TPictureWatchdog::Check()
 {
     const qint64 t = now();
+    const int unanswered = UnansweredLimitMs();
     // A call that does not return holds up everything after it, playing or not.
-    if (m_pending > 0 && t - m_pendingSince >= m_times.unansweredMs) {
-        m_watching = false;
-        return Verdict::RenewPlayer;
-    }
+    if (m_pending > 0 && t - m_pendingSince >= unanswered)
+        return renew();
     if (!m_watching)
         return Verdict::None;
-    if (t - m_lastNoticeAt >= m_times.unansweredMs) {
-        m_watching = false;
-        return Verdict::RenewPlayer;
-    }
+    if (t - m_lastNoticeAt >= unanswered)
+        return renew();
     if (m_still)
         return Verdict::None;
     const bool frozen = m_frameSeen ? t - m_lastFrameAt >= m_times.stallMs

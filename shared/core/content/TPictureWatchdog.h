@@ -16,8 +16,11 @@ struct PictureWatchdogTimes
     // The first frame of an item may take this long (a stream opens and buffers first).
     int firstFrameMs = 10000;
     // A player call that has not returned, or no notification of the item at all, for this
-    // long: the player no longer answers.
+    // long: the player no longer answers. A player left behind may never be released: while
+    // the new ones show no frame either, each waits twice as long as the one before, up to
+    // maxUnansweredMs, so a libVLC that hangs for good costs a few threads an hour at most.
     int unansweredMs = 15000;
+    int maxUnansweredMs = 600000;
     // How often the media layer probes the frames shown.
     int probeMs = 500;
 };
@@ -43,7 +46,8 @@ public:
     void Start(bool stillPicture);
     // Nothing should play (stopped, ended, failed): frames are not watched.
     void Stop();
-    // A new player: nothing is watched and no call is pending.
+    // A new player: nothing is watched and no call is pending (the players made anew in a
+    // row are still counted).
     void Reset();
     bool Watching() const { return m_watching; }
 
@@ -55,6 +59,8 @@ public:
     void CallPosted();
     void CallAnswered();
     int CallsPending() const { return m_pending; }
+    // How long the player may leave a call or the item unanswered now.
+    int UnansweredLimitMs() const;
 
     // What to do now. A verdict on an item is given once: afterwards the item is no
     // longer watched (the player still is, for calls that do not return).
@@ -62,6 +68,7 @@ public:
 
 private:
     qint64 now() const { return m_now(); }
+    Verdict renew();
 
     PictureWatchdogTimes m_times;
     std::function<qint64()> m_now;
@@ -74,4 +81,5 @@ private:
     qint64 m_lastNoticeAt = 0;
     int m_pending = 0;
     qint64 m_pendingSince = 0; // the oldest unanswered call was handed over (or the last answer)
+    int m_renewsInARow = 0;    // players made anew since one last showed a frame
 };
