@@ -9,6 +9,7 @@
 #include "core/content/TPlayHistoryWriter.h"
 #include "core/db/TMemRowSource.h"
 #include "core/db/TUniAlerter.h"
+#include "media/ErrorDisplay.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_content_fixture.h"
 
@@ -106,6 +107,8 @@ private slots:
     {
         REQUIRE_TEST_DATABASE();
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        // The unattended screen's faults, which go to the log alone, count too.
+        ErrorDisplay::SetLogSink([this](const QString &text) { m_messages << text; });
         TestClinic::Remove(kClinic);
         TestClinic::Add(kClinic, QStringLiteral("체어 테스트 의원"));
         TestClinic::StoreIdentity(m_config.path(), kClinic);

@@ -11,6 +11,7 @@
 #include "core/content/TContentSchedule.h"
 #include "core/content/TDataCursor.h"
 #include "core/db/TUniAlerter.h"
+#include "media/ErrorDisplay.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_content_fixture.h"
 
@@ -57,6 +58,8 @@ private slots:
     {
         REQUIRE_TEST_DATABASE();
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        // The unattended screen's faults, which go to the log alone, count too.
+        ErrorDisplay::SetLogSink([this](const QString &text) { m_messages << text; });
         CreateClinics(m_config.path());
         AddItem(1, MakeClip(m_media.path(), "clipA", 0.6));
         AddItem(2, MakeClip(m_media.path(), "clipB", 0.6));
