@@ -153,7 +153,7 @@ void LogOnly(const QString &text)
 {
     if (logSink())
         logSink()(text);
-    qWarning().noquote() << text;
+    qCritical().noquote() << text; // an error, as a box's text is logged
 }
 
 bool GuardLogOnly(const std::function<void()> &f)
