@@ -161,7 +161,7 @@ void TVLCPlugin2::onVlcEvent(const libvlc_event_t *event, void *data)
     switch (event->type) {
     case libvlc_MediaPlayerEndReached:
         post([self, play] {
-            self->m_watchdog.Stop();
+            self->itemEnded(play);
             emit self->MediaPlayerEndReached(play);
         });
         break;
@@ -182,7 +182,7 @@ void TVLCPlugin2::onVlcEvent(const libvlc_event_t *event, void *data)
     }
     case libvlc_MediaPlayerEncounteredError:
         post([self, play] {
-            self->m_watchdog.Stop();
+            self->itemEnded(play);
             emit self->MediaPlayerEncounteredError(play);
         });
         break;
@@ -204,6 +204,13 @@ void TVLCPlugin2::notified(quint64 session, quint64 play, const std::function<vo
     if (play == m_playNumber)
         m_watchdog.Noticed();
     emitIt();
+}
+
+void TVLCPlugin2::itemEnded(quint64 play)
+{
+    // An end queued for the media before leaves the one started since watched.
+    if (play == m_playNumber)
+        m_watchdog.Stop();
 }
 
 void TVLCPlugin2::showEvent(QShowEvent *event)
@@ -298,7 +305,7 @@ void TVLCPlugin2::PlaylistPlayItem(int index)
         session->Deliver([this, tag, play, why] {
             qWarning().noquote() << why;
             notified(tag, play, [this, play] {
-                m_watchdog.Stop();
+                itemEnded(play);
                 emit MediaPlayerEncounteredError(play);
             });
         });

@@ -91,6 +91,7 @@ protected:
 private:
     static void onVlcEvent(const libvlc_event_t *event, void *session);
     void notified(quint64 session, quint64 play, const std::function<void()> &emitIt);
+    void itemEnded(quint64 play);
     void makePlayer();
     void call(std::function<void(libvlc_media_player_t *)> work);
     void applyVolume();
