@@ -68,7 +68,7 @@ int TAdvertLibrary::Add(const QString &filePath, int seconds, const QList<int> &
     block.input(QStringLiteral("SECONDS"), QStringLiteral("INTEGER"), seconds);
     block.input(QStringLiteral("IMAGE"), QStringLiteral("BLOB SUB_TYPE BINARY"), bytes);
     const QStringList named = block.integers(QStringLiteral("C"), clinics);
-    block.output(QStringLiteral("ADVERT_ID INTEGER"));
+    block.variable(QStringLiteral("ADVERT_ID INTEGER"));
     // The picture is the maker's (no owner); the procedure gives it no banner then, and its
     // new ID is the newest row this transaction wrote.
     block.statement(QStringLiteral(
@@ -84,7 +84,8 @@ int TAdvertLibrary::Add(const QString &filePath, int seconds, const QList<int> &
                     (named.isEmpty()
                          ? QStringLiteral(";")
                          : QStringLiteral(" WHERE M.ID IN (%1);").arg(ListBlock::Refs(named))));
-    return data.select(block.sql(), block.binds()).asInteger(QStringLiteral("ADVERT_ID"));
+    block.keep(QStringLiteral("ADVERT_ID"));
+    return block.Run(data).first();
 }
 
 QList<TAdvertLibrary::Advert> TAdvertLibrary::List()

@@ -90,7 +90,7 @@ int TContentLibrary::AddGroup(const QString &name, const QList<int> &itemIds)
     ListBlock block;
     block.input(QStringLiteral("NAME"), QStringLiteral("VARCHAR(255)"), checkedName);
     const QStringList items = block.integers(QStringLiteral("ITEM"), itemIds);
-    block.output(QStringLiteral("GROUP_ID INTEGER"));
+    block.variable(QStringLiteral("GROUP_ID INTEGER"));
     block.statement(QStringLiteral("INSERT INTO CONTENTS (C_NAME, IS_GROUP) VALUES (:NAME, 1) "
                                    "RETURNING ID INTO :GROUP_ID;"));
     for (int i = 0; i < items.size(); ++i)
@@ -98,7 +98,8 @@ int TContentLibrary::AddGroup(const QString &name, const QList<int> &itemIds)
                                        "CONTENT_ID) VALUES (:GROUP_ID, %1, :%2);")
                             .arg(i + 1)
                             .arg(items.at(i)));
-    return m_maker.data().select(block.sql(), block.binds()).asInteger(QStringLiteral("GROUP_ID"));
+    block.keep(QStringLiteral("GROUP_ID"));
+    return block.Run(m_maker.data()).first();
 }
 
 void TContentLibrary::OrderGroup(int groupId, const QList<int> &itemIds)
@@ -133,7 +134,7 @@ void TContentLibrary::OrderGroup(int groupId, const QList<int> &itemIds)
         block.statement(QStringLiteral("UPDATE CONTENTS_GROUP_ITEM SET IDX = %1 WHERE ID = :%2;")
                             .arg(i + 1)
                             .arg(names.at(i)));
-    data.exec(block.sql(), block.binds());
+    block.Run(data);
 }
 
 QList<TContentLibrary::Item> TContentLibrary::Items()

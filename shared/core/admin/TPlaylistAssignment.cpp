@@ -40,7 +40,7 @@ void TPlaylistAssignment::Set(int memberId, Screen screen, const QList<int> &con
                                        "VALUES (:M, :%2, %3);")
                             .arg(table, items.at(i))
                             .arg(i + 1));
-    data.exec(block.sql(), block.binds());
+    block.Run(data);
 }
 
 QList<TPlaylistAssignment::Entry> TPlaylistAssignment::Show(int memberId)
@@ -87,7 +87,7 @@ void TPlaylistAssignment::Copy(int fromMemberId, const QList<int> &toMemberIds)
                                "WHERE MEMBER_ID = :SOURCE ORDER BY PLAY_IDX, ID;")
                     .arg(table, target, extra));
         }
-    data.exec(block.sql(), block.binds());
+    block.Run(data);
 }
 
 QString TPlaylistAssignment::ScreenText(Screen screen)

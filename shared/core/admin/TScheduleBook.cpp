@@ -103,18 +103,14 @@ QList<int> TScheduleBook::Add(int memberId, int contentId, QTime time, const QLi
     block.input(QStringLiteral("C"), QStringLiteral("INTEGER"), contentId);
     block.input(QStringLiteral("T"), QStringLiteral("TIME"), QTime(time.hour(), time.minute()));
     const QStringList dayNames = block.integers(QStringLiteral("D"), days);
-    for (int i = 0; i < dayNames.size(); ++i) {
-        block.output(QStringLiteral("ID%1 INTEGER").arg(i + 1));
+    block.variable(QStringLiteral("NEW_ID INTEGER"));
+    for (const QString &day : dayNames) {
         block.statement(QStringLiteral("INSERT INTO SCHEDULER (MEMBER_ID, S_DAY, C_TIME, C_ID) "
-                                       "VALUES (:M, :%1, :T, :C) RETURNING ID INTO :ID%2;")
-                            .arg(dayNames.at(i))
-                            .arg(i + 1));
+                                       "VALUES (:M, :%1, :T, :C) RETURNING ID INTO :NEW_ID;")
+                            .arg(day));
+        block.keep(QStringLiteral("NEW_ID"));
     }
-    RowSet row = data.select(block.sql(), block.binds());
-    QList<int> ids;
-    for (int i = 0; i < days.size(); ++i)
-        ids << row.asInteger(QStringLiteral("ID%1").arg(i + 1));
-    return ids;
+    return block.Run(data);
 }
 
 QList<TScheduleBook::Entry> TScheduleBook::List(int memberId)
