@@ -4,6 +4,7 @@
 // write it and over the calls' record; and a saved change told to its own clinic's players
 // alone. Fixture clinics are 9801 to 9805; fixture contents and adverts have names starting
 // with "tst-ac", removed before and after.
+#include "AdminConsole.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 
@@ -12,8 +13,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -30,24 +31,12 @@ constexpr int kClinicE = 9805;
 const QList<int> kClinics = {kClinicA, kClinicB, kClinicC, kClinicD, kClinicE};
 const QString kTag = QStringLiteral("tst-ac");
 
-struct Outcome
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using AdminConsole::Outcome;
 
 Outcome Admin(const QStringList &arguments, bool maker = true)
 {
-    QProcess process;
-    process.setProcessEnvironment(maker ? TestDatabase::makerEnvironment()
-                                        : QProcessEnvironment::systemEnvironment());
-    process.start(QStringLiteral(ORVIX_ADMIN_PATH), arguments);
-    if (!process.waitForFinished(60000))
-        process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return AdminConsole::Run(arguments, maker ? TestDatabase::makerEnvironment()
+                                              : QProcessEnvironment::systemEnvironment());
 }
 
 // Rows as text: columns joined by "|", rows by ";" (times without their date).
@@ -101,24 +90,24 @@ void RemoveFixtures()
                        "CALL_TIME < '2021-01-01'");
 }
 
-// One clinic's PC, listening to its clinic's names as the TV display and chair do.
+// One clinic's PC, listening to its clinic's names as the TV display and chair do; heard: the
+// names its listener passed on.
 struct ClinicPc
 {
     explicit ClinicPc(int memberId)
         : connection(ConnectionSettings::load()),
           alerter(&connection, {"CONTENTS_ASSIGN_AIUD0", "BENCH_CONTENTS_ASSIGN_AIUD0",
-                                "SCHEDULER_AIUD0", "ADVERTIZE_ASSIGN_AIUD0"})
+                                "SCHEDULER_AIUD0", "ADVERTIZE_ASSIGN_AIUD0"}),
+          heard(&alerter, &TUniAlerter::Event)
     {
         connection.Connect();
-        QObject::connect(&connection, &TUniConnection::eventReceived,
-                         [this](const QString &name) { received << name; });
         alerter.SetMemberId(memberId);
         alerter.Start();
     }
 
     TUniConnection connection;
     TUniAlerter alerter;
-    QStringList received;
+    QSignalSpy heard;
 };
 
 } // namespace
@@ -540,7 +529,7 @@ void TestAdminContent::savedChangeTellsItsOwnClinicAlone()
         TestClinic::UseLoginOf(clinics[i]);
         pcs[i] = std::make_unique<ClinicPc>(clinics[i]);
         QVERIFY(TestDatabase::deliverPostedEvents(&pcs[i]->connection));
-        pcs[i]->received.clear();
+        pcs[i]->heard.clear();
     }
     TestClinic::UseLoginOf(1);
 
@@ -558,10 +547,10 @@ void TestAdminContent::savedChangeTellsItsOwnClinicAlone()
         for (const QString &name : expected[i])
             names << TUniAlerter::ClinicEvent(name, clinics[i]);
         QVERIFY(TestDatabase::deliverPostedEvents(&pcs[i]->connection));
-        QStringList heard; // the clinic's own names, not the probe's
-        for (const QString &name : std::as_const(pcs[i]->received))
-            if (name.endsWith(QStringLiteral("_%1").arg(clinics[i])) && !heard.contains(name))
-                heard << name;
+        QStringList heard;
+        for (const QList<QVariant> &event : std::as_const(pcs[i]->heard))
+            if (!heard.contains(event.value(0).toString()))
+                heard << event.value(0).toString();
         heard.sort();
         names.sort();
         QCOMPARE(heard, names);

@@ -8,11 +8,6 @@
 
 namespace {
 
-QString DateText(const QVariant &value)
-{
-    return value.toDate().toString(Qt::ISODate);
-}
-
 // The span's bounds as time stamps: from the first day's start to the day after the last.
 QVariantList SpanBinds(int memberId, QDate from, QDate to)
 {
@@ -38,44 +33,43 @@ void TActivityReport::RequireSpan(int memberId, QDate from, QDate to)
     MakerRecords::RequireClinic(m_maker.data(), memberId);
 }
 
-QStringList TActivityReport::Plays(int memberId, QDate from, QDate to)
+QStringList TActivityReport::Csv(const QString &header, const QString &sql, int memberId,
+                                 QDate from, QDate to)
 {
     RequireSpan(memberId, from, to);
-    RowSet rows = m_maker.data().select(
-        QStringLiteral("SELECT CAST(H.PLAY_DATE AS DATE) AS PLAY_DAY, H.CONTENT_ID, "
-                       "MAX(C.C_NAME) AS C_NAME, COUNT(*) AS PLAYS "
+    RowSet rows = m_maker.data().select(sql, SpanBinds(memberId, from, to));
+    QStringList lines{header};
+    for (const QVariantList &row : rows.rows()) {
+        QStringList fields;
+        for (const QVariant &value : row)
+            fields << (value.metaType().id() == QMetaType::QDate
+                           ? value.toDate().toString(Qt::ISODate)
+                           : CsvField(value.toString()));
+        lines << fields.join(QLatin1Char(','));
+    }
+    return lines;
+}
+
+QStringList TActivityReport::Plays(int memberId, QDate from, QDate to)
+{
+    return Csv(
+        QStringLiteral("date,item_id,item_name,plays"),
+        QStringLiteral("SELECT CAST(H.PLAY_DATE AS DATE), H.CONTENT_ID, MAX(C.C_NAME), COUNT(*) "
                        "FROM CONTENT_PLAY_HISTORY H LEFT JOIN CONTENTS C ON C.ID = H.CONTENT_ID "
                        "WHERE H.MEMBER_ID = ? AND H.PLAY_DATE >= ? AND H.PLAY_DATE < ? "
                        "GROUP BY CAST(H.PLAY_DATE AS DATE), H.CONTENT_ID ORDER BY 1, 2"),
-        SpanBinds(memberId, from, to));
-    QStringList lines{QStringLiteral("date,item_id,item_name,plays")};
-    for (rows.first(); !rows.eof(); rows.next())
-        lines << QStringList{DateText(rows.value(QStringLiteral("PLAY_DAY"))),
-                             QString::number(rows.asInteger(QStringLiteral("CONTENT_ID"))),
-                             CsvField(rows.asString(QStringLiteral("C_NAME"))),
-                             QString::number(rows.asLargeInt(QStringLiteral("PLAYS")))}
-                     .join(QLatin1Char(','));
-    return lines;
+        memberId, from, to);
 }
 
 QStringList TActivityReport::Calls(int memberId, QDate from, QDate to)
 {
-    RequireSpan(memberId, from, to);
-    RowSet rows = m_maker.data().select(
-        QStringLiteral("SELECT CAST(CALL_TIME AS DATE) AS CALL_DAY, "
-                       "EXTRACT(HOUR FROM CALL_TIME) AS CALL_HOUR, COUNT(*) AS CALLS "
-                       "FROM RESERVE_CALL_HISTORY "
-                       "WHERE MEMBER_ID = ? AND CALL_TIME >= ? AND CALL_TIME < ? "
-                       "GROUP BY CAST(CALL_TIME AS DATE), EXTRACT(HOUR FROM CALL_TIME) "
-                       "ORDER BY 1, 2"),
-        SpanBinds(memberId, from, to));
-    QStringList lines{QStringLiteral("date,hour,calls")};
-    for (rows.first(); !rows.eof(); rows.next())
-        lines << QStringList{DateText(rows.value(QStringLiteral("CALL_DAY"))),
-                             QString::number(rows.asInteger(QStringLiteral("CALL_HOUR"))),
-                             QString::number(rows.asLargeInt(QStringLiteral("CALLS")))}
-                     .join(QLatin1Char(','));
-    return lines;
+    return Csv(QStringLiteral("date,hour,calls"),
+               QStringLiteral("SELECT CAST(CALL_TIME AS DATE), EXTRACT(HOUR FROM CALL_TIME), "
+                              "COUNT(*) FROM RESERVE_CALL_HISTORY "
+                              "WHERE MEMBER_ID = ? AND CALL_TIME >= ? AND CALL_TIME < ? "
+                              "GROUP BY CAST(CALL_TIME AS DATE), EXTRACT(HOUR FROM CALL_TIME) "
+                              "ORDER BY 1, 2"),
+               memberId, from, to);
 }
 
 QString TActivityReport::CsvField(const QString &text)

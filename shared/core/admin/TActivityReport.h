@@ -27,6 +27,8 @@ public:
 
 private:
     void RequireSpan(int memberId, QDate from, QDate to);
+    // header, then one line per row of sql (binds: the clinic, the span's bounds).
+    QStringList Csv(const QString &header, const QString &sql, int memberId, QDate from, QDate to);
 
     MakerConnection &m_maker;
 };
