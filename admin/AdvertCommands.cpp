@@ -11,8 +11,11 @@ namespace {
 using CommandArguments::Parsed;
 using CommandArguments::Wrong;
 
-QString ClinicsText(const QList<int> &clinics)
+QString ClinicsText(const TAdvertLibrary::Advert &advert)
 {
+    if (advert.shared)
+        return QStringLiteral("전체");
+    const QList<int> &clinics = advert.clinics;
     if (clinics.isEmpty())
         return QStringLiteral("-");
     QStringList ids;
@@ -46,7 +49,7 @@ QStringList Advert(const QString &command, const QStringList &args)
             for (const TAdvertLibrary::Advert &a : adverts.List())
                 lines << QStringList{QString::number(a.id), QString::number(a.seconds),
                                      a.on ? QStringLiteral("켜짐") : QStringLiteral("꺼짐"),
-                                     ClinicsText(a.clinics), a.name}
+                                     ClinicsText(a), a.name}
                              .join(QLatin1Char('\t'));
             return lines;
         });

@@ -209,7 +209,8 @@ CREATE TABLE SCHEDULER (
 CREATE INDEX IX_SCHEDULER_MEMBER ON SCHEDULER (MEMBER_ID, S_DAY);
 
 -- Advertisement pictures. MEMBER_ID is the clinic that owns the picture, NULL for
--- pictures of the maker; which clinic shows which picture is ADVERTIZE_ASSIGN.
+-- pictures of the maker; which clinic shows which picture is ADVERTIZE_ASSIGN. A_SHARED 1:
+-- a picture of the maker's for every clinic, which a new clinic's banner gets too.
 CREATE SEQUENCE ADVERTIZE_DATA_SEQ;
 CREATE TABLE ADVERTIZE_DATA (
     ID          INTEGER NOT NULL,
@@ -222,6 +223,7 @@ CREATE TABLE ADVERTIZE_DATA (
     FILE_NAME   VARCHAR(50),
     IMAGE_DATA  BLOB SUB_TYPE BINARY,
     REG_DATE    TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+    A_SHARED    SMALLINT DEFAULT 0 NOT NULL,
     CONSTRAINT PK_ADVERTIZE_DATA PRIMARY KEY (ID),
     -- the banner's timer runs A_DURATION seconds: zero would spin it
     CONSTRAINT CK_ADVERTIZE_DATA_DURATION CHECK (A_DURATION > 0),
@@ -432,6 +434,13 @@ END^
 CREATE TRIGGER MEMBER_AD0 FOR MEMBER ACTIVE AFTER DELETE POSITION 0 AS
 BEGIN
     DELETE FROM CLINIC_LOGIN WHERE MEMBER_ID = OLD.ID;
+END^
+
+-- A new clinic's banner starts with the maker's pictures for every clinic.
+CREATE TRIGGER MEMBER_AI1 FOR MEMBER ACTIVE AFTER INSERT POSITION 1 AS
+BEGIN
+    INSERT INTO ADVERTIZE_ASSIGN (MEMBER_ID, ADVER_ID, IDX)
+    SELECT NEW.ID, ID, ROW_NUMBER() OVER (ORDER BY ID) FROM ADVERTIZE_DATA WHERE A_SHARED = 1;
 END^
 
 -- A group holds playable items only, and only groups hold items: the players

@@ -2,7 +2,7 @@
 // table of commands with their output, exit status and the rows they leave, bad input
 // refused with nothing written; the reports over play history written as the displays
 // write it and over the calls' record; and a saved change told to its own clinic's players
-// alone. Fixture clinics are 9801 to 9805; fixture contents and adverts have names starting
+// alone. Fixture clinics are 9801 to 9806; fixture contents and adverts have names starting
 // with "tst-ac", removed before and after.
 #include "AdminConsole.h"
 #include "TestClinic.h"
@@ -28,6 +28,7 @@ constexpr int kClinicB = 9802; // lists and a timed item of its own, only read
 constexpr int kClinicC = 9803; // a copy's target
 constexpr int kClinicD = 9804; // the event test's two clinics
 constexpr int kClinicE = 9805;
+constexpr int kClinicLater = 9806; // added after a picture for every clinic
 const QList<int> kClinics = {kClinicA, kClinicB, kClinicC, kClinicD, kClinicE};
 const QString kTag = QStringLiteral("tst-ac");
 
@@ -80,7 +81,7 @@ int NewContent(const QString &name, const QString &url, int isGroup = 0)
 
 void RemoveFixtures()
 {
-    for (const int clinic : kClinics)
+    for (const int clinic : kClinics + QList<int>{kClinicLater})
         TestClinic::Remove(clinic);
     TestDatabase::exec("DELETE FROM ADVERTIZE_DATA WHERE A_NAME STARTING WITH ?", {kTag});
     TestDatabase::exec("DELETE FROM CONTENTS WHERE C_NAME STARTING WITH ?", {kTag});
@@ -124,6 +125,7 @@ private slots:
     void commandsWriteWhatTheySay();
     void playsReportCountsEachItemPerDay();
     void callsReportCountsPerHourAndOutlivesTheClearing();
+    void pictureForEveryClinicReachesALaterClinic();
     void savedChangeTellsItsOwnClinicAlone_data();
     void savedChangeTellsItsOwnClinicAlone();
 
@@ -481,6 +483,22 @@ void TestAdminContent::callsReportCountsPerHourAndOutlivesTheClearing()
     QCOMPARE(report.out, QString("date,hour,calls\n2020-02-03,9,2\n2020-02-03,11,1\n"));
 }
 
+void TestAdminContent::pictureForEveryClinicReachesALaterClinic()
+{
+    const Outcome added =
+        Admin({"advert", "add", Placed("{DIR}/" + kTag + "-shared.jpg"), "--seconds", "3"});
+    QCOMPARE(added.status, 0);
+    const QString advert = added.out.trimmed().section('=', 1);
+    TestClinic::Add(kClinicLater, kTag + " 새로 온 치과", false);
+    QCOMPARE(Text("SELECT ADVER_ID FROM ADVERTIZE_ASSIGN WHERE MEMBER_ID = ? AND ADVER_ID = ?",
+                  {kClinicLater, advert.toInt()}),
+             advert);
+    const Outcome listed = Admin({"advert", "list"});
+    QVERIFY2(('\n' + listed.out)
+                 .contains(QStringLiteral("\n%1\t3\t켜짐\t전체\t%2-shared\n").arg(advert, kTag)),
+             qPrintable(listed.out + listed.err));
+}
+
 void TestAdminContent::savedChangeTellsItsOwnClinicAlone_data()
 {
     QTest::addColumn<QStringList>("arguments"); // empty: the administrator's SQL below
@@ -500,6 +518,9 @@ void TestAdminContent::savedChangeTellsItsOwnClinicAlone_data()
         << QStringList{"advert",   "add", "{DIR}/" + kTag + "-pic.png", "--seconds", "4",
                        "--clinic", "{E}"}
         << QString() << QStringList{} << QStringList{"ADVERTIZE_ASSIGN_AIUD0"};
+    QTest::newRow("advert removed")
+        << QStringList{} << "DELETE FROM ADVERTIZE_DATA WHERE A_NAME = '" + kTag + "-pic'"
+        << QStringList{} << QStringList{"ADVERTIZE_ASSIGN_AIUD0"};
     QTest::newRow("shared advert")
         << QStringList{"advert", "add", "{DIR}/" + kTag + "-shared.jpg", "--seconds", "4"}
         << QString() << QStringList{"ADVERTIZE_ASSIGN_AIUD0"}

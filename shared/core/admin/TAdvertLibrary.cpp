@@ -75,8 +75,9 @@ int TAdvertLibrary::Add(const QString &filePath, int seconds, const QList<int> &
         "EXECUTE PROCEDURE ADVERTIZE_DATA_INS (NULL, :NAME, :SECONDS, 0, 1, :IMAGE);"));
     block.statement(QStringLiteral("SELECT MAX(ID) FROM ADVERTIZE_DATA WHERE RDB$RECORD_VERSION "
                                    "= CURRENT_TRANSACTION INTO :ADVERT_ID;"));
-    block.statement(
-        QStringLiteral("UPDATE ADVERTIZE_DATA SET FILE_NAME = :FILE_NAME WHERE ID = :ADVERT_ID;"));
+    block.statement(QStringLiteral("UPDATE ADVERTIZE_DATA SET FILE_NAME = :FILE_NAME, A_SHARED = "
+                                   "%1 WHERE ID = :ADVERT_ID;")
+                        .arg(named.isEmpty() ? 1 : 0));
     block.statement(QStringLiteral("INSERT INTO ADVERTIZE_ASSIGN (MEMBER_ID, ADVER_ID, IDX) "
                                    "SELECT M.ID, :ADVERT_ID, COALESCE((SELECT MAX(A.IDX) FROM "
                                    "ADVERTIZE_ASSIGN A WHERE A.MEMBER_ID = M.ID), 0) + 1 "
@@ -100,13 +101,16 @@ QList<TAdvertLibrary::Advert> TAdvertLibrary::List()
         if (!of.contains(clinic))
             of << clinic;
     }
-    RowSet rows = data.select(
-        QStringLiteral("SELECT ID, A_DURATION, A_ONOFF, A_NAME FROM ADVERTIZE_DATA ORDER BY ID"));
+    RowSet rows = data.select(QStringLiteral(
+        "SELECT ID, A_DURATION, A_ONOFF, A_SHARED, A_NAME FROM ADVERTIZE_DATA ORDER BY ID"));
     QList<Advert> adverts;
     for (rows.first(); !rows.eof(); rows.next()) {
         const int id = rows.asInteger(QStringLiteral("ID"));
-        adverts << Advert{id, rows.asInteger(QStringLiteral("A_DURATION")),
-                          rows.asInteger(QStringLiteral("A_ONOFF")) != 0, clinics.value(id),
+        adverts << Advert{id,
+                          rows.asInteger(QStringLiteral("A_DURATION")),
+                          rows.asInteger(QStringLiteral("A_ONOFF")) != 0,
+                          rows.asInteger(QStringLiteral("A_SHARED")) == 1,
+                          clinics.value(id),
                           rows.asString(QStringLiteral("A_NAME"))};
     }
     return adverts;

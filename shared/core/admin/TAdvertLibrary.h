@@ -1,8 +1,9 @@
 #pragma once
 // The maker's advertisement pictures: a picture file stored with its showing time and put at
-// the end of the banner of the clinics named, or of every clinic (a picture of the maker's,
-// owned by none). Removing one takes it out of every banner. Each change is one statement;
-// the server's triggers tell the clinics whose banner changed. Failures are OrvixError.
+// the end of the banner of the clinics named, or of every clinic, those added later too (a
+// picture of the maker's, owned by none). Removing one takes it out of every banner. Each change is
+// one statement; the server's triggers tell the clinics whose banner changed. Failures are
+// OrvixError.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -17,7 +18,8 @@ public:
         int id = 0;
         int seconds = 0;
         bool on = true;
-        QList<int> clinics; // whose banner shows it
+        bool shared = false; // every clinic's, new ones' too
+        QList<int> clinics;  // whose banner shows it
         QString name;
     };
 
