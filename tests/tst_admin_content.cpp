@@ -1,9 +1,10 @@
 // The maker's console's content commands as the program itself against the real server: a
 // table of commands with their output, exit status and the rows they leave, bad input
-// refused with nothing written; the reports over play history written as the displays
-// write it and over the calls' record; and a saved change told to its own clinic's players
-// alone. Fixture clinics are 9801 to 9806; fixture contents and adverts have names starting
-// with "tst-ac", removed before and after.
+// refused with nothing written (a content check asks a web server of the test's own); the
+// reports over play history written as the displays write it and over the calls' record; a
+// picture for every clinic in a later clinic's banner; and a saved change told to its own
+// clinic's players alone. Fixture clinics are 9801 to 9806; fixture contents and adverts have names
+// starting with "tst-ac", removed before and after.
 #include "AdminConsole.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
@@ -15,11 +16,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
+#include <atomic>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -111,6 +117,66 @@ struct ClinicPc
     QSignalSpy heard;
 };
 
+// A web server on loopback for "content check", on a thread of its own (the test waits for
+// the console meanwhile): /ok answers 200, /moved 302, /missing 404, and /nohead refuses HEAD
+// (405) and answers a GET with 200.
+class WebStub
+{
+public:
+    WebStub()
+    {
+        std::promise<quint16> bound;
+        m_port = bound.get_future();
+        m_thread = std::thread([this, &bound] { Serve(bound); });
+        m_port.wait();
+    }
+    ~WebStub()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    QString url(const char *path)
+    {
+        return QString("http://127.0.0.1:%1%2").arg(m_port.get()).arg(path);
+    }
+
+private:
+    void Serve(std::promise<quint16> &bound)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        bound.set_value(server.serverPort());
+        while (!m_stop) {
+            if (!server.waitForNewConnection(100))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(2000))
+                request += socket->readAll();
+            const QList<QByteArray> line = request.left(request.indexOf('\r')).split(' ');
+            const QByteArray method = line.value(0);
+            const QByteArray path = line.value(1);
+            QByteArray status = "404 Not Found";
+            if (path == "/ok" || (path == "/nohead" && method == "GET"))
+                status = "200 OK";
+            else if (path == "/moved")
+                status = "302 Found\r\nLocation: /ok";
+            else if (path == "/nohead")
+                status = "405 Method Not Allowed";
+            socket->write("HTTP/1.1 " + status +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->waitForBytesWritten(2000);
+            socket->disconnectFromHost();
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                socket->waitForDisconnected(2000);
+        }
+    }
+
+    std::shared_future<quint16> m_port;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
 } // namespace
 
 class TestAdminContent : public QObject
@@ -133,6 +199,7 @@ private:
     QString Placed(QString text) const;
 
     QTemporaryDir m_media;
+    WebStub m_web;
     QHash<QString, QString> m_values; // {NAME} in a table's text
 };
 
@@ -160,6 +227,10 @@ void TestAdminContent::initTestCase()
     const int group = NewContent(kTag + " 그룹", QString(), 1);
     const int gone = NewContent(kTag + " 없는 파일", "file:///nonexistent/gone.mp4");
     const int closed = NewContent(kTag + " 닫힌 서버", "http://127.0.0.1:1/x.mp4");
+    const int webOk = NewContent(kTag + " 웹 200", m_web.url("/ok"));
+    const int webMoved = NewContent(kTag + " 웹 302", m_web.url("/moved"));
+    const int webMissing = NewContent(kTag + " 웹 404", m_web.url("/missing"));
+    const int webNoHead = NewContent(kTag + " 웹 HEAD 없음", m_web.url("/nohead"));
     const int local =
         NewContent(kTag + " 여기 파일", QUrl::fromLocalFile(dir.filePath("video.mp4")).toString());
     TestDatabase::exec("INSERT INTO CONTENTS_GROUP_ITEM (GROUP_ID, IDX, CONTENT_ID) VALUES "
@@ -212,6 +283,10 @@ void TestAdminContent::initTestCase()
         {"GONE", QString::number(gone)},
         {"CLOSED", QString::number(closed)},
         {"LOCAL", QString::number(local)},
+        {"WEB_OK", QString::number(webOk)},
+        {"WEB_MOVED", QString::number(webMoved)},
+        {"WEB_MISSING", QString::number(webMissing)},
+        {"WEB_NOHEAD", QString::number(webNoHead)},
         {"TIMED", QString::number(timed)},
         {"DOOMED", QString::number(doomed)},
         {"ADVERT", QString::number(advert)},
@@ -267,6 +342,9 @@ void TestAdminContent::commandsWriteWhatTheySay_data()
         "content_id=[0-9]+\n", item.arg(kTag + " 생방송"),
         kTag + " 생방송|0|3|00:10:00|rtsp://cam.example.com/live");
     row("check a local file", {"content", "check", "{LOCAL}"}, 0, "ok\n");
+    row("check a web page", {"content", "check", "{WEB_OK}"}, 0, "ok\n");
+    row("check a moved page", {"content", "check", "{WEB_MOVED}"}, 0, "ok\n");
+    row("check a page that refuses HEAD", {"content", "check", "{WEB_NOHEAD}"}, 0, "ok\n");
     // Groups: items in the order given; a new order keeps each row.
     row("group", {"group", "add", kTag + " 새 그룹", "{V}", "{V2}", "{V}"}, 0, "group_id=[0-9]+\n",
         "SELECT G.IDX, G.CONTENT_ID FROM CONTENTS_GROUP_ITEM G JOIN CONTENTS C ON C.ID = "
@@ -343,6 +421,7 @@ void TestAdminContent::commandsWriteWhatTheySay_data()
         none);
     row("check a file gone", {"content", "check", "{GONE}"}, 1, none);
     row("check a closed server", {"content", "check", "{CLOSED}"}, 1, none);
+    row("check a missing page", {"content", "check", "{WEB_MISSING}"}, 1, none);
     row("check a group", {"content", "check", "{G}"}, 1, none);
     row("group in a group", {"group", "add", "가", "{V}", "{G}"}, 1, none);
     row("group of an unknown item", {"group", "add", "가", "{V}", "999999"}, 1, none);
