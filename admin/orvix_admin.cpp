@@ -5,7 +5,6 @@
 // ORVIX_ADMIN; another login is refused.
 #include "CommandArguments.h"
 #include "ContentCommands.h"
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/TClinicAccounts.h"
@@ -187,7 +186,7 @@ int main(int argc, char *argv[])
         Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
         return 2;
     } catch (const std::exception &e) {
-        Print(stderr, ErrorDisplay::MessageOf(e).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        Print(stderr, MessageOf(e).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return 1;
     }
 }

@@ -7,9 +7,10 @@
 #include "TestClinic.h"
 #include "client/TWaitingListGrid.h"
 #include "client/UfmClientMain.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
+#include "core/OrvixError.h"
 #include "core/UDataModule.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 
 #include <QDateTime>
@@ -109,7 +110,7 @@ int startChild(int argc, char **argv, const QElapsedTimer &sinceMain)
         dataModule =
             std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(ErrorDisplay::MessageOf(e)));
+        std::fprintf(stderr, "%s\n", qPrintable(MessageOf(e)));
         return 1;
     }
     double shownMs = 0;

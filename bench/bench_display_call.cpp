@@ -18,13 +18,13 @@
 #include "TestDatabase.h"
 #include "client/UfmClientMain.h"
 #include "client/display/UOrvixPlayer.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
 #include "core/content/TPatientCall.h"
 #include "core/db/ConnectionSettings.h"
 #include "core/db/TUniAlerter.h"
 #include "core/enrol/ClinicLoginSeal.h"
+#include "media/ErrorDisplay.h"
 #include "media/TSpeechVoice.h"
 
 #include <QApplication>
@@ -49,7 +49,9 @@ namespace {
 
 void quietErrors()
 {
-    ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+    const auto toStderr = [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+    ErrorDisplay::SetSink(toStderr);
+    ErrorDisplay::SetLogSink(toStderr);
 }
 
 // Notes the first paint of the banner after it was shown.
