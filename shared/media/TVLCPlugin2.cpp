@@ -5,6 +5,7 @@
 #include "media/VlcPlayerSession.h"
 #include "media/platform/VideoPlatform.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QtDebug>
@@ -74,6 +75,14 @@ void closeSession(std::shared_ptr<VlcPlayerSession> session, libvlc_callback_t c
     });
 }
 
+qint64 steadyMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
 } // namespace
 
 TVLCPlugin2::TVLCPlugin2(QWidget *parent) : QWidget(parent)
@@ -83,9 +92,18 @@ TVLCPlugin2::TVLCPlugin2(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAutoFillBackground(true);
+    m_screens[0] = makeScreen();
+    m_screens[1] = makeScreen();
+    m_screens[0]->raise();
     SetBackColor(m_backColor);
+    m_preload.SetClock(&steadyMs);
 
     makePlayer();
+    if (qEnvironmentVariable("ORVIX_ONE_PLAYER") != QLatin1String("1")) {
+        m_spare = VlcPlayerSession::Create(SharedVlcInstance(), this);
+        m_spare->Tag = ++m_tags;
+        attachEvents(m_spare.get(), &TVLCPlugin2::onVlcEvent, true);
+    }
     m_probe.setInterval(m_watchdog.Times().probeMs);
     connect(&m_probe, &QTimer::timeout, this, &TVLCPlugin2::probe);
     m_probe.start();
@@ -95,15 +113,39 @@ TVLCPlugin2::~TVLCPlugin2()
 {
     m_probe.stop();
     closeSession(std::move(m_session), &TVLCPlugin2::onVlcEvent, kCloseWaitMs);
+    if (m_spare)
+        closeSession(std::move(m_spare), &TVLCPlugin2::onVlcEvent, kCloseWaitMs);
     if (m_media)
         libvlc_media_release(m_media);
+    if (m_spareMedia)
+        libvlc_media_release(m_spareMedia);
+}
+
+QWidget *TVLCPlugin2::makeScreen()
+{
+    // A native window of its own for each player, both filling this one: the one on top
+    // is seen.
+    auto *screen = new QWidget(this);
+    screen->setAttribute(Qt::WA_NativeWindow);
+    screen->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    screen->setAutoFillBackground(true);
+    screen->setGeometry(rect());
+    return screen;
+}
+
+void TVLCPlugin2::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (QWidget *screen : m_screens)
+        screen->setGeometry(rect());
 }
 
 void TVLCPlugin2::makePlayer()
 {
     std::shared_ptr<VlcPlayerSession> session = VlcPlayerSession::Create(SharedVlcInstance(), this);
-    session->Tag = ++m_sessionNumber;
+    session->Tag = ++m_tags;
     session->PlayNumber = m_playNumber;
+    m_sessionNumber = session->Tag;
     attachEvents(session.get(), &TVLCPlugin2::onVlcEvent, true);
     m_session = std::move(session);
     ++m_playersMade;
@@ -121,6 +163,9 @@ void TVLCPlugin2::SetBackColor(const QColor &color)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, color);
     setPalette(pal);
+    for (QWidget *screen : m_screens)
+        if (screen)
+            screen->setPalette(pal);
 }
 
 void TVLCPlugin2::SetWatchdogTimes(const PictureWatchdogTimes &times)
@@ -158,6 +203,16 @@ void TVLCPlugin2::onVlcEvent(const libvlc_event_t *event, void *data)
     auto post = [session, self, tag, play](auto emitIt) {
         session->Deliver([self, tag, play, emitIt] { self->notified(tag, play, emitIt); });
     };
+    qint64 value = 0;
+    if (event->type == libvlc_MediaPlayerLengthChanged)
+        value = event->u.media_player_length_changed.new_length;
+    else if (event->type == libvlc_MediaPlayerTimeChanged)
+        value = event->u.media_player_time_changed.new_time;
+    else if (event->type == libvlc_MediaPlayerVout)
+        value = event->u.media_player_vout.new_count;
+    const int type = event->type;
+    session->Deliver(
+        [self, tag, play, type, value] { self->sessionNoticed(tag, play, type, value); });
     switch (event->type) {
     case libvlc_MediaPlayerEndReached:
         post([self, play] {
@@ -206,6 +261,155 @@ void TVLCPlugin2::notified(quint64 session, quint64 play, const std::function<vo
     emitIt();
 }
 
+// On the main thread, beside notified: what the item change needs of either player.
+void TVLCPlugin2::sessionNoticed(quint64 session, quint64 play, int type, qint64 value)
+{
+    if (m_spare && session == m_spare->Tag && play == m_preloadPlay) {
+        preloadNoticed(type, value);
+        return;
+    }
+    if (session != m_sessionNumber || play != m_playNumber)
+        return;
+    if (type == libvlc_MediaPlayerLengthChanged)
+        m_preload.LengthKnown(value);
+    if (type == libvlc_MediaPlayerTimeChanged) {
+        m_preload.PositionAt(value);
+        if (m_raisePending) {
+            // Its first picture is in its window: the window goes on top.
+            m_raisePending = false;
+            m_screens[m_screen]->raise();
+        }
+        preloadDue();
+    }
+}
+
+void TVLCPlugin2::preloadNoticed(int type, qint64 value)
+{
+    switch (type) {
+    case libvlc_MediaPlayerLengthChanged:
+        m_preloadLength = value;
+        return;
+    case libvlc_MediaPlayerVout:
+        m_preloadVout = int(value);
+        return;
+    case libvlc_MediaPlayerTimeChanged:
+        if (m_preload.IsReady())
+            return;
+        // Its first picture is shown (under the current window): it waits there.
+        m_preload.Ready();
+        m_spare->Post(
+            [](libvlc_media_player_t *player) { libvlc_media_player_set_pause(player, 1); });
+        return;
+    case libvlc_MediaPlayerEncounteredError:
+    case libvlc_MediaPlayerEndReached:
+        // The start of this item opens it afresh and fails it the way a broken item fails.
+        m_preload.Failed();
+        return;
+    default:
+        return;
+    }
+}
+
+void TVLCPlugin2::PlaylistNext(const QString &address)
+{
+    m_preload.NextItem(address);
+    preloadDue();
+}
+
+void TVLCPlugin2::preloadDue()
+{
+    if (!m_spare)
+        return;
+    const QString address = m_preload.DueAddress();
+    if (address.isEmpty())
+        return;
+    m_preload.Opened(address);
+    libvlc_media_t *media = newMedia(address);
+    if (!media) {
+        m_preload.Failed();
+        return;
+    }
+    if (m_spareMedia)
+        libvlc_media_release(m_spareMedia);
+    m_spareMedia = media;
+    m_preloadPlay = ++m_numbers;
+    m_preloadLength = 0;
+    m_preloadVout = 0;
+    ensureEmbedded();
+    libvlc_media_retain(media);
+    VlcPlayerSession *spare = m_spare.get();
+    const quint64 play = m_preloadPlay;
+    spare->Post([spare, media, play](libvlc_media_player_t *player) {
+        libvlc_media_player_set_media(player, media);
+        spare->PlayNumber = play;
+        libvlc_media_release(media);
+        // Silent until it is the item shown.
+        libvlc_audio_set_mute(player, 1);
+        libvlc_media_player_play(player);
+    });
+}
+
+// The item opened ahead is not shown: the second player ends it.
+void TVLCPlugin2::dropPreload()
+{
+    if (!m_spareMedia)
+        return;
+    libvlc_media_release(m_spareMedia);
+    m_spareMedia = nullptr;
+    m_preloadPlay = 0;
+    m_spare->Post([](libvlc_media_player_t *player) { libvlc_media_player_stop(player); });
+}
+
+// The start of the item opened ahead: its window goes on top (at once when its picture is
+// there) and it plays on; the player before becomes the spare.
+bool TVLCPlugin2::startPreloaded()
+{
+    if (!m_spare || !m_spareMedia)
+        return false;
+    const bool ready = m_preload.IsReady();
+    std::swap(m_session, m_spare);
+    m_sessionNumber = m_session->Tag;
+    m_screen = 1 - m_screen;
+    if (m_media)
+        libvlc_media_release(m_media);
+    m_media = m_spareMedia;
+    m_spareMedia = nullptr;
+    m_playNumber = m_preloadPlay;
+    m_preloadPlay = 0;
+    ++m_preloadedStarts;
+    // The calls still unanswered were the other player's.
+    m_watchdog.Reset();
+    if (ready)
+        m_screens[m_screen]->raise();
+    m_raisePending = !ready;
+    const int volume = m_volume;
+    call([volume](libvlc_media_player_t *player) {
+        libvlc_media_player_set_pause(player, 0);
+        libvlc_audio_set_mute(player, 0);
+        libvlc_audio_set_volume(player, volume);
+    });
+    // The player before ends its media off screen, its outputs with it.
+    m_spare->Post([](libvlc_media_player_t *player) { libvlc_media_player_stop(player); });
+    // What the playlist learns of an item's start, told of it under its number now.
+    const quint64 play = m_playNumber;
+    const quint64 tag = m_sessionNumber;
+    const qint64 length = m_preloadLength;
+    const int vout = m_preloadVout;
+    QMetaObject::invokeMethod(
+        this,
+        [this, tag, play, length, vout] {
+            if (vout > 0)
+                notified(tag, play, [this, vout, play] { emit MediaPlayerVout(vout, play); });
+            if (length > 0)
+                notified(tag, play,
+                         [this, length, play] { emit MediaPlayerLengthChanged(length, play); });
+        },
+        Qt::QueuedConnection);
+    if (length > 0)
+        m_preload.LengthKnown(length);
+    return true;
+}
+
 void TVLCPlugin2::itemEnded(quint64 play)
 {
     // An end queued for the media before leaves the one started since watched.
@@ -223,12 +427,18 @@ void TVLCPlugin2::ensureEmbedded()
 {
     // The native window exists once the widget is on screen; it changes only when Qt
     // makes the window again, and libVLC must then draw into the new one.
-    const WId window = winId();
-    if (window == m_embeddedWindow)
-        return;
-    // Only sets where the player draws: it waits for nothing.
-    platform::AttachVideoWindow(m_session->Player(), this);
-    m_embeddedWindow = window;
+    for (int i = 0; i < 2; ++i) {
+        VlcPlayerSession *session = i == m_screen ? m_session.get() : m_spare.get();
+        if (!session)
+            continue;
+        const WId window = m_screens[i]->winId();
+        if (window == m_attached[i] && session->Tag == m_attachedTag[i])
+            continue;
+        // Only sets where the player draws: it waits for nothing.
+        platform::AttachVideoWindow(session->Player(), m_screens[i]);
+        m_attached[i] = window;
+        m_attachedTag[i] = session->Tag;
+    }
 }
 
 void TVLCPlugin2::setMedia(libvlc_media_t *media, quint64 play)
@@ -253,7 +463,8 @@ void TVLCPlugin2::PlaylistStop()
         libvlc_media_release(m_media);
         m_media = nullptr;
     }
-    setMedia(nullptr, ++m_playNumber);
+    m_playNumber = ++m_numbers;
+    setMedia(nullptr, m_playNumber);
     // libVLC keeps the picture and sound outputs of an ended media for the next one, which
     // then starts without making them again; a stop with nothing played after it closes
     // them once the caller is done.
@@ -266,6 +477,8 @@ void TVLCPlugin2::closeIdleOutputs()
     if (!m_outputsIdle)
         return;
     m_outputsIdle = false;
+    m_preload.Stopped();
+    dropPreload();
     call([](libvlc_media_player_t *player) { libvlc_media_player_stop(player); });
 }
 
@@ -284,6 +497,13 @@ void TVLCPlugin2::PlaylistPlayItem(int index)
 {
     if (index < 0 || index >= m_items.size())
         throw OrvixError(QStringLiteral("The playlist has no item %1").arg(index));
+    if (m_preload.Take(m_items[index]) == TItemPreload::Start::Preloaded && startPreloaded()) {
+        m_outputsIdle = false;
+        m_playing = m_items[index];
+        m_watchdog.Start(isStillPicture(m_playing));
+        return;
+    }
+    dropPreload(); // a pending raise stays: this player's window is not on top yet
     libvlc_media_t *media = newMedia(m_items[index]);
     if (!media)
         throw OrvixError(lastVlcError(QStringLiteral("Cannot open '%1'").arg(m_items[index])));
@@ -293,7 +513,7 @@ void TVLCPlugin2::PlaylistPlayItem(int index)
         libvlc_media_release(m_media);
     m_media = media;
     m_playing = m_items[index];
-    const quint64 play = ++m_playNumber;
+    const quint64 play = m_playNumber = ++m_numbers;
     setMedia(media, play); // ends the media before, as a stop does
     applyVolume();
     VlcPlayerSession *session = m_session.get();
@@ -339,6 +559,7 @@ QString TVLCPlugin2::MediaTitle() const
 void TVLCPlugin2::probe()
 {
     judge();
+    preloadDue();
     // One probe at a time, and none behind a call that has not returned.
     if (!m_watchdog.Watching() || m_watchdog.CallsPending() > 0 || !m_media)
         return;
@@ -408,8 +629,10 @@ void TVLCPlugin2::renewPlayer(int unansweredMs)
     }
     // The old player is left to its thread, which releases it if its call ever returns.
     closeSession(std::move(m_session), &TVLCPlugin2::onVlcEvent, 0);
-    const bool embedded = m_embeddedWindow != 0;
-    m_embeddedWindow = 0;
+    const bool embedded = m_attached[m_screen] != 0;
+    m_attached[m_screen] = 0;
+    m_preload.Stopped();
+    dropPreload();
     makePlayer();
     if (embedded)
         ensureEmbedded(); // the same window

@@ -12,6 +12,12 @@
 // (TPictureWatchdog) watches the frames shown while an item plays: a frozen picture is
 // reported as MediaPlayerEncounteredError, libVLC's own notice of a broken item; a player
 // that stops answering is made anew on the same window, and the item it held fails so.
+//
+// Items change without a pause: a second player opens the item the playlist names next
+// (PlaylistNext) shortly before the current one ends, shows its first picture in a window
+// stacked under the current one and waits paused; the start of that item raises its window
+// and lets it play (TItemPreload decides). ORVIX_ONE_PLAYER=1 keeps to one player.
+#include "core/content/TItemPreload.h"
 #include "core/content/TPictureWatchdog.h"
 
 #include <QColor>
@@ -53,6 +59,12 @@ public:
     int PlaylistAdd(const QString &address); // returns the item's index
     void PlaylistPlayItem(int index);
     int PlaylistItemCount() const { return int(m_items.size()); }
+    // The address that the next PlaylistPlayItem will start (empty: not known).
+    void PlaylistNext(const QString &address);
+    // Whether a second player opens the next item ahead.
+    bool Preloads() const { return m_spare != nullptr; }
+    // How many starts showed an item opened ahead.
+    int PreloadedStarts() const { return m_preloadedStarts; }
 
     // audio: the level asked for, which reaches the sound output as soon as one exists
     void SetAudioVolume(int volume);
@@ -87,10 +99,17 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     static void onVlcEvent(const libvlc_event_t *event, void *session);
     void notified(quint64 session, quint64 play, const std::function<void()> &emitIt);
+    void sessionNoticed(quint64 session, quint64 play, int type, qint64 value);
+    void preloadNoticed(int type, qint64 value);
+    void preloadDue();
+    void dropPreload();
+    bool startPreloaded();
+    QWidget *makeScreen();
     void itemEnded(quint64 play);
     void makePlayer();
     void call(std::function<void(libvlc_media_player_t *)> work);
@@ -106,15 +125,29 @@ private:
     QString itemName() const;
 
     std::shared_ptr<VlcPlayerSession> m_session;
-    quint64 m_sessionNumber = 0;
+    quint64 m_sessionNumber = 0; // the current player's Tag
+    quint64 m_tags = 0;
+    // The second player and its window; the current one draws into m_screens[m_screen].
+    std::shared_ptr<VlcPlayerSession> m_spare;
+    QWidget *m_screens[2] = {nullptr, nullptr};
+    int m_screen = 0;
+    WId m_attached[2] = {0, 0};
+    quint64 m_attachedTag[2] = {0, 0};
+    TItemPreload m_preload;
+    libvlc_media_t *m_spareMedia = nullptr; // the item opened ahead
+    quint64 m_preloadPlay = 0;              // its number
+    qint64 m_preloadLength = 0;
+    int m_preloadVout = 0;
+    bool m_raisePending = false; // the item started opened ahead shows no picture yet
+    int m_preloadedStarts = 0;
     int m_playersMade = 0;
     QStringList m_items;
     QString m_playing; // the address of the item started last
     int m_volume = 100;
     QColor m_backColor = Qt::black;
-    WId m_embeddedWindow = 0;
     bool m_outputsIdle = false; // stopped, outputs kept until the event loop runs
     quint64 m_playNumber = 1;
+    quint64 m_numbers = 1;    // the last number given to a media
     quint64 m_judgedPlay = 0; // an item the watchdog has failed: its notifications are dropped
     libvlc_media_t *m_media = nullptr; // the media started last, held for its title
     TPictureWatchdog m_watchdog;

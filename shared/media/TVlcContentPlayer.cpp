@@ -36,6 +36,11 @@ void TVlcContentPlayer::PlaylistPlayItem(int index)
     required(m_player)->PlaylistPlayItem(index);
 }
 
+void TVlcContentPlayer::PlaylistNext(const QString &address)
+{
+    required(m_player)->PlaylistNext(address);
+}
+
 QString TVlcContentPlayer::MediaTitle() const
 {
     return required(m_player)->MediaTitle();

@@ -14,6 +14,7 @@ public:
     void PlaylistClear() override;
     int PlaylistAdd(const QString &address) override;
     void PlaylistPlayItem(int index) override;
+    void PlaylistNext(const QString &address) override;
     QString MediaTitle() const override;
     quint64 PlayNumber() const override;
 

@@ -127,12 +127,19 @@ void TChairPlaylist::PlayCurrentMedia()
         m_player->PlaylistAdd(url);
         m_player->PlaylistPlayItem(0);
         m_play = m_player->PlayNumber();
+        m_player->PlaylistNext(nextUrl());
     } catch (const std::exception &e) {
         emit errorOccurred(MessageOf(e));
         entryFailed();
         return;
     }
     m_pictureTimeout.start();
+}
+
+QString TChairPlaylist::nextUrl() const
+{
+    const int row = PlaylistCursor->IsAtEnd() ? 0 : PlaylistCursor->CurrentRow() + 1;
+    return m_data->rows().value(row).value(m_data->columnIndex(kContentUrl)).toString();
 }
 
 void TChairPlaylist::recordPlay()

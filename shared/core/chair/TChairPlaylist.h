@@ -92,6 +92,7 @@ signals:
 
 private:
     void advance();
+    QString nextUrl() const;
     void entryFailed();
     void forgetFailures();
     void recordPlay();

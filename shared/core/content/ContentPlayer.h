@@ -13,6 +13,9 @@ public:
     virtual int PlaylistAdd(const QString &address) = 0;
     virtual void PlaylistPlayItem(int index) = 0;
     virtual QString MediaTitle() const = 0;
+    // The address the playlist will start after the current item (empty: not known), so
+    // that a player may open it ahead and change items without a pause.
+    virtual void PlaylistNext(const QString &address) { Q_UNUSED(address); }
     // The number of the media the player holds now: it changes at every stop and every
     // start, and the player's notifications carry the number of the media they came from,
     // so that a notification queued for an earlier media can be told apart. 0: the player

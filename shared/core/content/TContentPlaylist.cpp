@@ -149,6 +149,7 @@ void TContentPlaylist::startPlayer(bool recordNow)
         m_player->PlaylistAdd(CURRENT_MEDIA_URL);
         m_player->PlaylistPlayItem(0);
         m_play = m_player->PlayNumber();
+        m_player->PlaylistNext(nextAddress());
         // Written once the player is under way (it draws on threads of its own): the server's
         // round trips never stand between the end of one item and the start of the next.
         if (recordNow && start.contentId != 0)
@@ -309,6 +310,32 @@ void TContentPlaylist::advanceToPlayable(bool fromCurrent)
             return;
         seen.insert(here);
     }
+}
+
+namespace {
+
+QString cell(const TDataCursor *cursor, int row, const QString &column)
+{
+    const RowSet *rows = cursor->DataSet();
+    return rows->rows().value(row).value(rows->columnIndex(column)).toString();
+}
+
+} // namespace
+
+QString TContentPlaylist::nextAddress() const
+{
+    // What stepForward would reach, read without moving: a group not yet read is not known.
+    if (IS_PLAYLIST && gridContents->CurrentRow() + 1 < gridContents->RecordCount())
+        return cell(gridContents, gridContents->CurrentRow() + 1, QStringLiteral("C_URL"));
+    if (!gridPlaylist->HasCurrent())
+        return {};
+    const int row = gridPlaylist->IsAtEnd() ? 0 : gridPlaylist->CurrentRow() + 1;
+    if (cell(gridPlaylist, row, QStringLiteral("IS_PLAYLIST")).toInt() != 1)
+        return cell(gridPlaylist, row, QStringLiteral("C_URL"));
+    // The group that plays now, taken again from its first item.
+    if (row == gridPlaylist->CurrentRow() && IS_PLAYLIST && gridContents->RecordCount() > 0)
+        return cell(gridContents, 0, QStringLiteral("C_URL"));
+    return {};
 }
 
 QString TContentPlaylist::position() const

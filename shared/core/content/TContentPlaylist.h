@@ -91,6 +91,7 @@ private:
     void recordIfPlaying(quint64 play);
     void stepForward();
     void advanceToPlayable(bool fromCurrent);
+    QString nextAddress() const;
     QString position() const;
     void startIfWaiting();
     void forgetFailures();

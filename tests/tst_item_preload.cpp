@@ -1,0 +1,112 @@
+// The seamless item change's rule on a clock of its own: a script of what the playlist and
+// the player report, and what the rule answers (the item due to be opened ahead, and
+// whether a start shows it or opens its item afresh).
+#include "core/content/TItemPreload.h"
+
+#include <QtTest>
+
+namespace {
+
+// Plays the script: "<ms> <what> [arg]" with what one of next (the playlist names arg),
+// length (ms), time (position, ms), opened (the media layer opens what is due), ready,
+// failed, start (arg: the address started; its answer is logged), stop. At every step the
+// address due, if any, is logged as "due:<address>@ms" (once per address).
+QStringList run(const QStringList &script)
+{
+    qint64 now = 0;
+    TItemPreload rule;
+    rule.SetClock([&now] { return now; });
+    QStringList log;
+    QString lastDue;
+    for (const QString &line : script) {
+        const QStringList step = line.split(' ');
+        now = step[0].toLongLong();
+        const QString &what = step[1];
+        const QString arg = step.value(2);
+        if (what == "next")
+            rule.NextItem(arg);
+        else if (what == "length")
+            rule.LengthKnown(arg.toLongLong());
+        else if (what == "time")
+            rule.PositionAt(arg.toLongLong());
+        else if (what == "opened")
+            rule.Opened(rule.DueAddress());
+        else if (what == "ready")
+            rule.Ready();
+        else if (what == "failed")
+            rule.Failed();
+        else if (what == "stop")
+            rule.Stopped();
+        else if (what == "start")
+            log << QStringLiteral("%1:%2").arg(
+                arg, rule.Take(arg) == TItemPreload::Start::Preloaded ? "preloaded" : "fresh");
+        const QString due = rule.DueAddress();
+        if (!due.isEmpty() && due != lastDue)
+            log << QStringLiteral("due:%1@%2").arg(due).arg(now);
+        lastDue = due;
+    }
+    return log;
+}
+
+} // namespace
+
+class TstItemPreload : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rule_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QStringList>("expected");
+        // A 10 s item: the next one is due 3 s before its end, by the clock between the
+        // player's position notices.
+        QTest::newRow("due before the end")
+            << QStringList{"0 start a",         "0 next b",       "100 length 10000",
+                           "6000 time 5900",    "6900 time 6800", "7000 length 10000",
+                           "7100 length 10000", "7200 opened",    "7300 ready",
+                           "10000 start b"}
+            << QStringList{"a:fresh", "due:b@7100", "b:preloaded"};
+        QTest::newRow("a short item: due at once")
+            << QStringList{"0 start a", "0 next b", "50 length 2000", "60 opened", "2000 start b"}
+            << QStringList{"a:fresh", "due:b@50", "b:preloaded"};
+        QTest::newRow("still opening at the start is taken")
+            << QStringList{"0 start a", "0 next b", "10 length 1000", "20 opened", "1000 start b"}
+            << QStringList{"a:fresh", "due:b@10", "b:preloaded"};
+        QTest::newRow("a length not known: due after the lead")
+            << QStringList{"0 start a", "0 next b", "2999 time 2900", "3000 time 3000"}
+            << QStringList{"a:fresh", "due:b@3000"};
+        QTest::newRow("nothing named next: nothing due")
+            << QStringList{"0 start a", "100 length 1000", "900 time 800", "1000 start c"}
+            << QStringList{"a:fresh", "c:fresh"};
+        QTest::newRow("the opened item failed: its start opens it afresh")
+            << QStringList{"0 start a", "0 next broken", "10 length 1000",
+                           "20 opened", "30 failed",     "1000 start broken"}
+            << QStringList{"a:fresh", "due:broken@10", "broken:fresh"};
+        QTest::newRow("the playlist changed meanwhile: another item starts afresh")
+            << QStringList{"0 start a", "0 next b",  "10 length 1000", "20 opened",
+                           "30 ready",  "40 next c", "1000 start c"}
+            << QStringList{"a:fresh", "due:b@10", "c:fresh"};
+        QTest::newRow("a timed item cuts in: afresh; the return is opened ahead")
+            << QStringList{"0 start a",   "0 next b",         "10 length 10000", "7000 time 7000",
+                           "7010 opened", "7500 start timed", "7500 next b",     "7600 length 1000",
+                           "7700 opened", "8600 start b"}
+            << QStringList{"a:fresh", "due:b@7000", "timed:fresh", "due:b@7600", "b:preloaded"};
+        QTest::newRow("stopped: nothing due until the next start")
+            << QStringList{"0 start a", "0 next b",  "10 length 1000", "20 opened",
+                           "30 stop",   "40 next b", "50 start b"}
+            << QStringList{"a:fresh", "due:b@10", "b:fresh"};
+        QTest::newRow("one item again and again: itself opened ahead")
+            << QStringList{"0 start a", "0 next a",     "10 length 2000", "20 opened",
+                           "30 ready",  "2000 start a", "2000 next a",    "2010 length 2000"}
+            << QStringList{"a:fresh", "due:a@10", "a:preloaded", "due:a@2010"};
+    }
+    void rule()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QStringList, expected);
+        QCOMPARE(run(script), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstItemPreload)
+#include "tst_item_preload.moc"
