@@ -3,13 +3,17 @@
 // passed over) one after another, as the playlists do, while a thread reads the colour at
 // the middle of its window 30 times a second from the X server. Per change it counts the
 // samples of neither colour and the samples of the old colour past the old item's time;
-// then the process's CPU and peak resident memory, and cvlc's on the same files for as long.
+// then the process's CPU and peak resident memory.
+//   bench_item_change plain SECONDS: libVLC's own list player on the same files (what cvlc
+//                                    does), for the CPU and memory beside it.
 //   bench_item_change [CHANGES]   (under X, with ORVIX_VLC_ARGS=--vout=xcb_x11 ...;
 //                                  ORVIX_ONE_PLAYER=1: the one-player path)
 #include "BenchProcess.h"
 #include "BenchStats.h"
 #include "TestMedia.h"
 #include "media/TVLCPlugin2.h"
+
+#include <vlc/vlc.h>
 
 #include <QApplication>
 #include <QDir>
@@ -153,6 +157,9 @@ ChangeFigures analyse(const std::vector<QRgb> &samples, const std::vector<Item> 
         else
             runs.emplace_back(c, 1);
     }
+    if (qEnvironmentVariableIsSet("BENCH_RUNS"))
+        for (const auto &[c, n] : runs)
+            std::fprintf(stderr, "%s x%d\n", qPrintable(c.name()), n);
     ChangeFigures f;
     const int itemSamples = int(kItemSeconds * 1000 / kSampleMs);
     // A change: colour A, then (maybe) a run of black, then colour B; the still picture's
@@ -185,26 +192,31 @@ double peakResidentMb(const QString &statusPath)
     return 0;
 }
 
-// cvlc looping the same files for seconds: CPU share of one core and peak memory.
-std::pair<double, double> plainVlc(const std::vector<Item> &items, double seconds)
+// What cvlc does with the same files (cvlc itself refuses to run as root): libVLC's own
+// list player looping them in this process, alone; CPU share of one core and peak memory.
+int plainVlc(const std::vector<Item> &items, double seconds)
 {
-    QStringList args{"--quiet", "--loop", "--image-duration=1"};
-    args << qEnvironmentVariable("ORVIX_VLC_ARGS").split(' ', Qt::SkipEmptyParts);
-    for (const Item &item : items)
-        args << item.address;
-    QProcess vlc;
-    vlc.start("cvlc", args);
-    vlc.waitForStarted();
-    const QString pid = QString::number(vlc.processId());
+    const QByteArrayList args = qgetenv("ORVIX_VLC_ARGS").split(' ');
+    std::vector<const char *> argv{"--quiet"};
+    for (const QByteArray &arg : args)
+        argv.push_back(arg.constData());
+    libvlc_instance_t *vlc = libvlc_new(int(argv.size()), argv.data());
+    libvlc_media_list_t *list = libvlc_media_list_new(vlc);
+    for (const Item &item : items) {
+        libvlc_media_t *media = libvlc_media_new_path(vlc, item.address.toUtf8().constData());
+        libvlc_media_list_add_media(list, media);
+        libvlc_media_release(media);
+    }
+    libvlc_media_list_player_t *player = libvlc_media_list_player_new(vlc);
+    libvlc_media_list_player_set_media_list(player, list);
+    libvlc_media_list_player_set_playback_mode(player, libvlc_playback_mode_loop);
+    const double cpuStart = cpuSeconds();
+    libvlc_media_list_player_play(player);
     std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
-    QFile stat("/proc/" + pid + "/stat");
-    stat.open(QIODevice::ReadOnly);
-    const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
-    const double ticks = fields.value(12).toDouble() + fields.value(13).toDouble();
-    const double mb = peakResidentMb("/proc/" + pid + "/status");
-    vlc.kill();
-    vlc.waitForFinished();
-    return {100.0 * ticks / double(sysconf(_SC_CLK_TCK)) / seconds, mb};
+    const double cpu = 100.0 * (cpuSeconds() - cpuStart) / seconds;
+    std::printf("plain libVLC: CPU %.1f %% of one core, peak resident %.1f MB\n", cpu,
+                peakResidentMb("/proc/self/status"));
+    std::_Exit(0);
 }
 
 double maxOf(const std::vector<double> &v)
@@ -217,6 +229,10 @@ double maxOf(const std::vector<double> &v)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "plain") {
+        QTemporaryDir plainDir;
+        return plainVlc(makeItems(plainDir.path()), atof(argv[2]));
+    }
     const int changes = argc > 1 ? atoi(argv[1]) : 100;
     QTemporaryDir dir;
     const std::vector<Item> items = makeItems(dir.path());
@@ -233,7 +249,8 @@ int main(int argc, char *argv[])
         player.PlaylistClear();
         player.PlaylistAdd(items[index].address);
         player.PlaylistPlayItem(0);
-        player.PlaylistNext(items[(index + 1) % items.size()].address);
+        player.PlaylistNext(
+            {items[(index + 1) % items.size()].address, items[(index + 2) % items.size()].address});
     };
     QObject::connect(&player, &TVLCPlugin2::MediaPlayerEndReached, &player, [&](quint64 play) {
         if (play == player.PlayNumber())
@@ -273,14 +290,12 @@ int main(int argc, char *argv[])
     int over = 0;
     for (size_t i = 0; i < f.neither.size(); ++i)
         over += f.neither[i] + f.held[i] > 1 ? 1 : 0;
-    const auto [vlcCpu, vlcMb] = plainVlc(items, wall);
     std::printf("item change (%s): %zu changes seen on screen over %d starts (%zu samples at "
                 "30 Hz); frames of neither item median %.0f, p99 %.0f, max %.0f; old item held "
                 "past its end median %.0f, p99 %.0f, max %.0f; changes over one frame: %d; "
-                "CPU %.1f %% of one core, peak resident %.1f MB; cvlc on the same files: CPU "
-                "%.1f %%, peak resident %.1f MB (ratios %.2f, %.2f)\n",
+                "CPU %.1f %% of one core, peak resident %.1f MB over %.0f s\n",
                 player.Preloads() ? "two players" : "one player", f.neither.size(), started,
                 samples.size(), n.median, n.p99, maxOf(f.neither), h.median, h.p99, maxOf(f.held),
-                over, cpu, mb, vlcCpu, vlcMb, cpu / vlcCpu, mb / vlcMb);
+                over, cpu, mb, wall);
     return 0;
 }

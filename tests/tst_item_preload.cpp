@@ -7,10 +7,24 @@
 
 namespace {
 
-// Plays the script: "<ms> <what> [arg]" with what one of next (the playlist names arg),
-// length (ms), time (position, ms), opened (the media layer opens what is due), ready,
-// failed, start (arg: the address started; its answer is logged), stop. At every step the
-// address due, if any, is logged as "due:<address>@ms" (once per address).
+QString startName(TItemPreload::Start start)
+{
+    switch (start) {
+    case TItemPreload::Start::Preloaded:
+        return QStringLiteral("preloaded");
+    case TItemPreload::Start::Failed:
+        return QStringLiteral("failed");
+    case TItemPreload::Start::Fresh:
+        break;
+    }
+    return QStringLiteral("fresh");
+}
+
+// Plays the script: "<ms> <what> [arg]" with what one of next (the playlist names arg, addresses
+// separated by commas), length (ms), time (position, ms), opened (the media layer opens what is
+// due), ready, failed, rolled, start (arg: the address started; its answer is logged), stop. At
+// every step the time until the ready item is to be set going is logged as "roll-in:<ms>@ms", and
+// the address due, if any, is logged as "due:<address>@ms" (once per address).
 QStringList run(const QStringList &script)
 {
     qint64 now = 0;
@@ -24,7 +38,7 @@ QStringList run(const QStringList &script)
         const QString &what = step[1];
         const QString arg = step.value(2);
         if (what == "next")
-            rule.NextItem(arg);
+            rule.NextItems(arg.split(',', Qt::SkipEmptyParts));
         else if (what == "length")
             rule.LengthKnown(arg.toLongLong());
         else if (what == "time")
@@ -38,8 +52,11 @@ QStringList run(const QStringList &script)
         else if (what == "stop")
             rule.Stopped();
         else if (what == "start")
-            log << QStringLiteral("%1:%2").arg(
-                arg, rule.Take(arg) == TItemPreload::Start::Preloaded ? "preloaded" : "fresh");
+            log << QStringLiteral("%1:%2").arg(arg, startName(rule.Take(arg)));
+        else if (what == "rolled")
+            rule.Rolled();
+        if (rule.MsUntilRoll() >= 0)
+            log << QStringLiteral("roll-in:%1@%2").arg(rule.MsUntilRoll()).arg(now);
         const QString due = rule.DueAddress();
         if (!due.isEmpty() && due != lastDue)
             log << QStringLiteral("due:%1@%2").arg(due).arg(now);
@@ -65,7 +82,7 @@ private slots:
                            "6000 time 5900",    "6900 time 6800", "7000 length 10000",
                            "7100 length 10000", "7200 opened",    "7300 ready",
                            "10000 start b"}
-            << QStringList{"a:fresh", "due:b@7100", "b:preloaded"};
+            << QStringList{"a:fresh", "due:b@7100", "roll-in:2680@7300", "b:preloaded"};
         QTest::newRow("a short item: due at once")
             << QStringList{"0 start a", "0 next b", "50 length 2000", "60 opened", "2000 start b"}
             << QStringList{"a:fresh", "due:b@50", "b:preloaded"};
@@ -78,14 +95,23 @@ private slots:
         QTest::newRow("nothing named next: nothing due")
             << QStringList{"0 start a", "100 length 1000", "900 time 800", "1000 start c"}
             << QStringList{"a:fresh", "c:fresh"};
-        QTest::newRow("the opened item failed: its start opens it afresh")
-            << QStringList{"0 start a", "0 next broken", "10 length 1000",
-                           "20 opened", "30 failed",     "1000 start broken"}
-            << QStringList{"a:fresh", "due:broken@10", "broken:fresh"};
+        QTest::newRow("the opened item failed: the one after is opened, the start fails")
+            << QStringList{"0 start a",         "0 next broken,c", "10 length 1000",
+                           "20 opened",         "30 failed",       "40 opened",
+                           "1000 start broken", "1000 next c,d",   "1000 start c"}
+            << QStringList{"a:fresh", "due:broken@10", "due:c@30", "broken:failed", "c:preloaded"};
+        QTest::newRow("failed with nothing after it: the next is due at its start")
+            << QStringList{"0 start a", "0 next broken",     "10 length 1000", "20 opened",
+                           "30 failed", "1000 start broken", "1000 next c"}
+            << QStringList{"a:fresh", "due:broken@10", "broken:failed", "due:c@1000"};
+        QTest::newRow("a failed opening of an item no longer named: afresh")
+            << QStringList{"0 start a", "0 next broken", "10 length 1000", "20 opened",
+                           "30 failed", "40 next c",     "1000 start c"}
+            << QStringList{"a:fresh", "due:broken@10", "due:c@40", "c:fresh"};
         QTest::newRow("the playlist changed meanwhile: another item starts afresh")
             << QStringList{"0 start a", "0 next b",  "10 length 1000", "20 opened",
                            "30 ready",  "40 next c", "1000 start c"}
-            << QStringList{"a:fresh", "due:b@10", "c:fresh"};
+            << QStringList{"a:fresh", "due:b@10", "roll-in:850@30", "roll-in:840@40", "c:fresh"};
         QTest::newRow("a timed item cuts in: afresh; the return is opened ahead")
             << QStringList{"0 start a",   "0 next b",         "10 length 10000", "7000 time 7000",
                            "7010 opened", "7500 start timed", "7500 next b",     "7600 length 1000",
@@ -98,7 +124,11 @@ private slots:
         QTest::newRow("one item again and again: itself opened ahead")
             << QStringList{"0 start a", "0 next a",     "10 length 2000", "20 opened",
                            "30 ready",  "2000 start a", "2000 next a",    "2010 length 2000"}
-            << QStringList{"a:fresh", "due:a@10", "a:preloaded", "due:a@2010"};
+            << QStringList{"a:fresh", "due:a@10", "roll-in:1850@30", "a:preloaded", "due:a@2010"};
+        QTest::newRow("set going shortly before the end, once")
+            << QStringList{"0 start a", "0 next b",   "10 length 1000", "20 opened",
+                           "30 ready",  "880 rolled", "1000 start b"}
+            << QStringList{"a:fresh", "due:b@10", "roll-in:850@30", "b:preloaded"};
     }
     void rule()
     {

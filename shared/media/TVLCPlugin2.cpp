@@ -107,6 +107,9 @@ TVLCPlugin2::TVLCPlugin2(QWidget *parent) : QWidget(parent)
     m_probe.setInterval(m_watchdog.Times().probeMs);
     connect(&m_probe, &QTimer::timeout, this, &TVLCPlugin2::probe);
     m_probe.start();
+    m_roll.setSingleShot(true);
+    m_roll.setTimerType(Qt::PreciseTimer);
+    connect(&m_roll, &QTimer::timeout, this, &TVLCPlugin2::roll);
 }
 
 TVLCPlugin2::~TVLCPlugin2()
@@ -232,6 +235,14 @@ void TVLCPlugin2::onVlcEvent(const libvlc_event_t *event, void *data)
     }
     case libvlc_MediaPlayerVout: {
         const int count = event->u.media_player_vout.new_count;
+        // An item opened ahead pauses on its first picture, from here, not a round trip
+        // through the window thread later: it has not moved on by then.
+        if (count > 0 && play != 0 && session->HoldFor.load() == play) {
+            session->Post([session, play](libvlc_media_player_t *player) {
+                if (session->HoldFor.load() == play)
+                    libvlc_media_player_set_pause(player, 1);
+            });
+        }
         post([self, count, play] { emit self->MediaPlayerVout(count, play); });
         break;
     }
@@ -274,6 +285,7 @@ void TVLCPlugin2::sessionNoticed(quint64 session, quint64 play, int type, qint64
         m_preload.LengthKnown(value);
     if (type == libvlc_MediaPlayerTimeChanged) {
         m_preload.PositionAt(value);
+        armRoll();
         if (m_raisePending) {
             // Its first picture is in its window: the window goes on top.
             m_raisePending = false;
@@ -290,29 +302,49 @@ void TVLCPlugin2::preloadNoticed(int type, qint64 value)
         m_preloadLength = value;
         return;
     case libvlc_MediaPlayerVout:
+        // Its first picture is shown (under the current window), and it waits there.
         m_preloadVout = int(value);
-        return;
-    case libvlc_MediaPlayerTimeChanged:
-        if (m_preload.IsReady())
-            return;
-        // Its first picture is shown (under the current window): it waits there.
-        m_preload.Ready();
-        m_spare->Post(
-            [](libvlc_media_player_t *player) { libvlc_media_player_set_pause(player, 1); });
+        if (value > 0)
+            m_preload.Ready();
+        armRoll();
         return;
     case libvlc_MediaPlayerEncounteredError:
     case libvlc_MediaPlayerEndReached:
-        // The start of this item opens it afresh and fails it the way a broken item fails.
+        // Its start fails at once; the item after it is opened instead.
         m_preload.Failed();
+        dropPreload();
+        preloadDue();
         return;
     default:
         return;
     }
 }
 
-void TVLCPlugin2::PlaylistNext(const QString &address)
+void TVLCPlugin2::armRoll()
 {
-    m_preload.NextItem(address);
+    const qint64 ms = m_preload.MsUntilRoll();
+    if (ms >= 0)
+        m_roll.start(int(ms));
+}
+
+void TVLCPlugin2::roll()
+{
+    if (!m_spare || m_preload.MsUntilRoll() < 0)
+        return;
+    if (m_preload.MsUntilRoll() > 0) {
+        armRoll(); // the position moved since
+        return;
+    }
+    m_preload.Rolled();
+    // Still silent and under the current window; its start raises it.
+    VlcPlayerSession *spare = m_spare.get();
+    spare->HoldFor = 0;
+    spare->Post([](libvlc_media_player_t *player) { libvlc_media_player_set_pause(player, 0); });
+}
+
+void TVLCPlugin2::PlaylistNext(const QStringList &addresses)
+{
+    m_preload.NextItems(addresses);
     preloadDue();
 }
 
@@ -342,6 +374,7 @@ void TVLCPlugin2::preloadDue()
     spare->Post([spare, media, play](libvlc_media_player_t *player) {
         libvlc_media_player_set_media(player, media);
         spare->PlayNumber = play;
+        spare->HoldFor = play;
         libvlc_media_release(media);
         // Silent until it is the item shown.
         libvlc_audio_set_mute(player, 1);
@@ -357,16 +390,18 @@ void TVLCPlugin2::dropPreload()
     libvlc_media_release(m_spareMedia);
     m_spareMedia = nullptr;
     m_preloadPlay = 0;
-    m_spare->Post([](libvlc_media_player_t *player) { libvlc_media_player_stop(player); });
+    m_roll.stop();
+    m_spare->Post(
+        [](libvlc_media_player_t *player) { libvlc_media_player_set_media(player, nullptr); });
 }
 
 // The start of the item opened ahead: its window goes on top (at once when its picture is
 // there) and it plays on; the player before becomes the spare.
-bool TVLCPlugin2::startPreloaded()
+bool TVLCPlugin2::startPreloaded(bool ready)
 {
     if (!m_spare || !m_spareMedia)
         return false;
-    const bool ready = m_preload.IsReady();
+    m_spare->HoldFor = 0; // before it is told to play
     std::swap(m_session, m_spare);
     m_sessionNumber = m_session->Tag;
     m_screen = 1 - m_screen;
@@ -388,8 +423,8 @@ bool TVLCPlugin2::startPreloaded()
         libvlc_audio_set_mute(player, 0);
         libvlc_audio_set_volume(player, volume);
     });
-    // The player before ends its media off screen, its outputs with it.
-    m_spare->Post([](libvlc_media_player_t *player) { libvlc_media_player_stop(player); });
+    // The player before has ended its media (the stop before this start); it keeps its
+    // outputs for the item it opens next, as one player does from item to item.
     // What the playlist learns of an item's start, told of it under its number now.
     const quint64 play = m_playNumber;
     const quint64 tag = m_sessionNumber;
@@ -408,6 +443,26 @@ bool TVLCPlugin2::startPreloaded()
     if (length > 0)
         m_preload.LengthKnown(length);
     return true;
+}
+
+// The start of an item that failed when opened ahead: it fails as a broken item does, and
+// the screen keeps the picture before (its outputs are not closed) until the next start.
+void TVLCPlugin2::failAhead(const QString &address)
+{
+    m_outputsIdle = false;
+    m_playing = address;
+    const quint64 play = m_playNumber = ++m_numbers;
+    m_failedAhead = play;
+    const quint64 tag = m_sessionNumber;
+    QMetaObject::invokeMethod(
+        this,
+        [this, tag, play] {
+            notified(tag, play, [this, play] {
+                itemEnded(play);
+                emit MediaPlayerEncounteredError(play);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TVLCPlugin2::itemEnded(quint64 play)
@@ -497,7 +552,14 @@ void TVLCPlugin2::PlaylistPlayItem(int index)
 {
     if (index < 0 || index >= m_items.size())
         throw OrvixError(QStringLiteral("The playlist has no item %1").arg(index));
-    if (m_preload.Take(m_items[index]) == TItemPreload::Start::Preloaded && startPreloaded()) {
+    // Its first picture is in its window already: the window goes on top at once.
+    const bool ready = m_preload.IsReady() && m_preload.OpenedAddress() == m_items[index];
+    const TItemPreload::Start start = m_preload.Take(m_items[index]);
+    if (start == TItemPreload::Start::Failed) {
+        failAhead(m_items[index]);
+        return;
+    }
+    if (start == TItemPreload::Start::Preloaded && startPreloaded(ready)) {
         m_outputsIdle = false;
         m_playing = m_items[index];
         m_watchdog.Start(isStillPicture(m_playing));

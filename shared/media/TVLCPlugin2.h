@@ -59,8 +59,10 @@ public:
     int PlaylistAdd(const QString &address); // returns the item's index
     void PlaylistPlayItem(int index);
     int PlaylistItemCount() const { return int(m_items.size()); }
-    // The address that the next PlaylistPlayItem will start (empty: not known).
-    void PlaylistNext(const QString &address);
+    // The addresses that the next PlaylistPlayItem calls will start, in order.
+    void PlaylistNext(const QStringList &addresses);
+    // The item of number play failed when opened ahead; its start changed nothing on screen.
+    bool FailedAhead(quint64 play) const { return play != 0 && play == m_failedAhead; }
     // Whether a second player opens the next item ahead.
     bool Preloads() const { return m_spare != nullptr; }
     // How many starts showed an item opened ahead.
@@ -107,8 +109,11 @@ private:
     void sessionNoticed(quint64 session, quint64 play, int type, qint64 value);
     void preloadNoticed(int type, qint64 value);
     void preloadDue();
+    void armRoll();
+    void roll();
     void dropPreload();
-    bool startPreloaded();
+    bool startPreloaded(bool ready);
+    void failAhead(const QString &address);
     QWidget *makeScreen();
     void itemEnded(quint64 play);
     void makePlayer();
@@ -140,6 +145,7 @@ private:
     int m_preloadVout = 0;
     bool m_raisePending = false; // the item started opened ahead shows no picture yet
     int m_preloadedStarts = 0;
+    quint64 m_failedAhead = 0;
     int m_playersMade = 0;
     QStringList m_items;
     QString m_playing; // the address of the item started last
@@ -152,4 +158,5 @@ private:
     libvlc_media_t *m_media = nullptr; // the media started last, held for its title
     TPictureWatchdog m_watchdog;
     QTimer m_probe;
+    QTimer m_roll; // sets the item opened ahead going just before the current one ends
 };

@@ -36,9 +36,14 @@ void TVlcContentPlayer::PlaylistPlayItem(int index)
     required(m_player)->PlaylistPlayItem(index);
 }
 
-void TVlcContentPlayer::PlaylistNext(const QString &address)
+void TVlcContentPlayer::PlaylistNext(const QStringList &addresses)
 {
-    required(m_player)->PlaylistNext(address);
+    required(m_player)->PlaylistNext(addresses);
+}
+
+bool TVlcContentPlayer::FailedAhead(quint64 play) const
+{
+    return required(m_player)->FailedAhead(play);
 }
 
 QString TVlcContentPlayer::MediaTitle() const

@@ -43,6 +43,9 @@ public:
 
     // The number of the media the player holds, as the notifications carry it.
     std::atomic<quint64> PlayNumber{0};
+    // The media number whose first picture the player waits on, paused (0: none); the
+    // owner clears it before letting that media play.
+    std::atomic<quint64> HoldFor{0};
     // The owner's name for this player (set before any notification can come).
     quint64 Tag = 0;
 

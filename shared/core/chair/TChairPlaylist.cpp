@@ -37,7 +37,7 @@ TChairPlaylist::TChairPlaylist(TMemTable *playlistData, TRowSource *assigned,
     connect(&m_retry, &QTimer::timeout, this, &TChairPlaylist::PlayCurrentMedia);
     m_pictureTimeout.setSingleShot(true);
     m_pictureTimeout.setInterval(10000);
-    connect(&m_pictureTimeout, &QTimer::timeout, this, &TChairPlaylist::entryFailed);
+    connect(&m_pictureTimeout, &QTimer::timeout, this, [this] { entryFailed(); });
 }
 
 QList<ChairEntry> TChairPlaylist::BuildEntries(const RowSet &assigned,
@@ -127,7 +127,7 @@ void TChairPlaylist::PlayCurrentMedia()
         m_player->PlaylistAdd(url);
         m_player->PlaylistPlayItem(0);
         m_play = m_player->PlayNumber();
-        m_player->PlaylistNext(nextUrl());
+        m_player->PlaylistNext(nextUrls(2));
     } catch (const std::exception &e) {
         emit errorOccurred(MessageOf(e));
         entryFailed();
@@ -136,10 +136,14 @@ void TChairPlaylist::PlayCurrentMedia()
     m_pictureTimeout.start();
 }
 
-QString TChairPlaylist::nextUrl() const
+QStringList TChairPlaylist::nextUrls(int count) const
 {
-    const int row = PlaylistCursor->IsAtEnd() ? 0 : PlaylistCursor->CurrentRow() + 1;
-    return m_data->rows().value(row).value(m_data->columnIndex(kContentUrl)).toString();
+    QStringList next;
+    const QList<QVariantList> &rows = m_data->rows();
+    const int url = m_data->columnIndex(kContentUrl);
+    for (int n = 1; n <= count && !rows.isEmpty(); ++n)
+        next << rows.value((PlaylistCursor->CurrentRow() + n) % rows.size()).value(url).toString();
+    return next;
 }
 
 void TChairPlaylist::recordPlay()
@@ -207,22 +211,25 @@ void TChairPlaylist::VLCPlugin21MediaPlayerEncounteredError(quint64 play)
     if (!isCurrent(play))
         return; // e.g. queued before the window stopped the player
     m_pictureTimeout.stop();
-    entryFailed();
+    entryFailed(m_player->FailedAhead(play));
 }
 
-void TChairPlaylist::entryFailed()
+void TChairPlaylist::entryFailed(bool failedAhead)
 {
     m_pictureTimeout.stop();
     m_recorded = true; // a picture that comes after this is no play of it
     if (!PlaylistCursor->HasCurrent())
         return;
-    m_player->PlaylistStop();
+    // One the player failed when opening it ahead never left the screen: the picture
+    // before stays, and the next entry follows at once.
+    if (!failedAhead)
+        m_player->PlaylistStop();
     if (m_firstFailure < 0)
         m_firstFailure = PlaylistCursor->CurrentRow();
     advance();
     if (PlaylistCursor->CurrentRow() == m_firstFailure)
         m_allFailed = true;
-    m_retry.start(m_allFailed ? m_slowRetryMs : m_retryMs);
+    m_retry.start(m_allFailed ? m_slowRetryMs : (failedAhead ? 0 : m_retryMs));
 }
 
 void TChairPlaylist::AssignmentChanged()

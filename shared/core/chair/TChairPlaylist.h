@@ -92,8 +92,8 @@ signals:
 
 private:
     void advance();
-    QString nextUrl() const;
-    void entryFailed();
+    QStringList nextUrls(int count) const;
+    void entryFailed(bool failedAhead = false);
     void forgetFailures();
     void recordPlay();
     bool isCurrent(quint64 play) const;

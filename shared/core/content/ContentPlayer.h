@@ -2,6 +2,7 @@
 // What the content playback asks of the media player: a playlist that is loaded one item
 // at a time, and the title of what plays. The TV display hands it its libVLC player.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class IContentPlayer
@@ -13,9 +14,16 @@ public:
     virtual int PlaylistAdd(const QString &address) = 0;
     virtual void PlaylistPlayItem(int index) = 0;
     virtual QString MediaTitle() const = 0;
-    // The address the playlist will start after the current item (empty: not known), so
-    // that a player may open it ahead and change items without a pause.
-    virtual void PlaylistNext(const QString &address) { Q_UNUSED(address); }
+    // The addresses the playlist will start after the current item, in order (empty: not
+    // known), so that a player may open the next one ahead and change items without a pause.
+    virtual void PlaylistNext(const QStringList &addresses) { Q_UNUSED(addresses); }
+    // Whether the item of media number play failed when opened ahead, before its start: the
+    // picture before is still on screen, and the playlist goes on without its pause.
+    virtual bool FailedAhead(quint64 play) const
+    {
+        Q_UNUSED(play);
+        return false;
+    }
     // The number of the media the player holds now: it changes at every stop and every
     // start, and the player's notifications carry the number of the media they came from,
     // so that a notification queued for an earlier media can be told apart. 0: the player

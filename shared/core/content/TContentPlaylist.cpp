@@ -149,7 +149,7 @@ void TContentPlaylist::startPlayer(bool recordNow)
         m_player->PlaylistAdd(CURRENT_MEDIA_URL);
         m_player->PlaylistPlayItem(0);
         m_play = m_player->PlayNumber();
-        m_player->PlaylistNext(nextAddress());
+        m_player->PlaylistNext(nextAddresses(2));
         // Written once the player is under way (it draws on threads of its own): the server's
         // round trips never stand between the end of one item and the start of the next.
         if (recordNow && start.contentId != 0)
@@ -234,7 +234,9 @@ void TContentPlaylist::VLCPlugin21MediaPlayerEncounteredError(quint64 play)
     advanceToPlayable(false);
     if (position() == m_firstFailure)
         m_allFailed = true;
-    m_retry.start(m_allFailed ? m_slowRetryMs : m_retryMs);
+    // One the player failed when opening it ahead never left the screen: passed over at once.
+    const int pause = m_player->FailedAhead(play) ? 0 : m_retryMs;
+    m_retry.start(m_allFailed ? m_slowRetryMs : pause);
 }
 
 void TContentPlaylist::UniAlerterPlaylistEvent()
@@ -322,20 +324,33 @@ QString cell(const TDataCursor *cursor, int row, const QString &column)
 
 } // namespace
 
-QString TContentPlaylist::nextAddress() const
+QStringList TContentPlaylist::nextAddresses(int count) const
 {
-    // What stepForward would reach, read without moving: a group not yet read is not known.
-    if (IS_PLAYLIST && gridContents->CurrentRow() + 1 < gridContents->RecordCount())
-        return cell(gridContents, gridContents->CurrentRow() + 1, QStringLiteral("C_URL"));
-    if (!gridPlaylist->HasCurrent())
-        return {};
-    const int row = gridPlaylist->IsAtEnd() ? 0 : gridPlaylist->CurrentRow() + 1;
-    if (cell(gridPlaylist, row, QStringLiteral("IS_PLAYLIST")).toInt() != 1)
-        return cell(gridPlaylist, row, QStringLiteral("C_URL"));
-    // The group that plays now, taken again from its first item.
-    if (row == gridPlaylist->CurrentRow() && IS_PLAYLIST && gridContents->RecordCount() > 0)
-        return cell(gridContents, 0, QStringLiteral("C_URL"));
-    return {};
+    // What stepForward would reach, read without moving the cursors. A group not read yet
+    // is not known: the walk ends there.
+    QStringList next;
+    const int rows = gridPlaylist->RecordCount();
+    const int items = IS_PLAYLIST ? gridContents->RecordCount() : 0;
+    int row = gridPlaylist->CurrentRow();
+    int item = IS_PLAYLIST ? gridContents->CurrentRow() : -1;
+    for (int steps = 0; row >= 0 && next.size() < count && steps <= rows + items; ++steps) {
+        QString url;
+        if (item >= 0 && item + 1 < items) {
+            url = cell(gridContents, ++item, QStringLiteral("C_URL"));
+        } else {
+            row = row + 1 < rows ? row + 1 : 0;
+            item = -1;
+            if (cell(gridPlaylist, row, QStringLiteral("IS_PLAYLIST")).toInt() != 1)
+                url = cell(gridPlaylist, row, QStringLiteral("C_URL"));
+            else if (row == gridPlaylist->CurrentRow() && items > 0) // taken again from its start
+                url = cell(gridContents, item = 0, QStringLiteral("C_URL"));
+            else
+                break;
+        }
+        if (!url.isEmpty())
+            next << url;
+    }
+    return next;
 }
 
 QString TContentPlaylist::position() const

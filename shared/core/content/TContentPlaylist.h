@@ -91,7 +91,7 @@ private:
     void recordIfPlaying(quint64 play);
     void stepForward();
     void advanceToPlayable(bool fromCurrent);
-    QString nextAddress() const;
+    QStringList nextAddresses(int count) const;
     QString position() const;
     void startIfWaiting();
     void forgetFailures();

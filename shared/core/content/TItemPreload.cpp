@@ -1,13 +1,16 @@
 #include "core/content/TItemPreload.h"
 
-void TItemPreload::NextItem(const QString &address)
+#include <algorithm>
+
+void TItemPreload::NextItems(const QStringList &addresses)
 {
-    m_next = address;
+    m_next = addresses;
 }
 
 void TItemPreload::ItemStarted()
 {
     m_playing = true;
+    m_ended = false;
     m_startedAt = now();
     m_lengthMs = 0;
     m_positionMs = 0;
@@ -29,7 +32,21 @@ void TItemPreload::Stopped()
 {
     m_playing = false;
     m_next.clear();
+    drop();
+}
+
+qint64 TItemPreload::MsUntilRoll() const
+{
+    if (m_state != State::Ready || m_rolled || m_lengthMs <= 0)
+        return -1;
+    return std::max<qint64>(0, remainingMs() - kRollMs);
+}
+
+void TItemPreload::drop()
+{
+    m_rolled = false;
     m_opened.clear();
+    m_failed.clear();
     m_state = State::None;
 }
 
@@ -42,14 +59,22 @@ qint64 TItemPreload::remainingMs() const
 
 QString TItemPreload::DueAddress() const
 {
-    if (!m_playing || m_next.isEmpty())
-        return {};
     // One item opened ahead at a time: one that the playlist no longer names is dropped at
     // the start, not replaced, so that a changed list costs no second opening meanwhile.
-    if (m_state != State::None)
+    if (!m_playing || m_state != State::None)
         return {};
-    const bool due = m_lengthMs > 0 ? remainingMs() <= m_leadMs : now() - m_startedAt >= m_leadMs;
-    return due ? m_next : QString();
+    QString address;
+    for (const QString &next : m_next) {
+        if (next != m_failed) {
+            address = next;
+            break;
+        }
+    }
+    if (address.isEmpty())
+        return {};
+    const bool due =
+        m_ended || (m_lengthMs > 0 ? remainingMs() <= m_leadMs : now() - m_startedAt >= m_leadMs);
+    return due ? address : QString();
 }
 
 void TItemPreload::Opened(const QString &address)
@@ -66,18 +91,25 @@ void TItemPreload::Ready()
 
 void TItemPreload::Failed()
 {
-    if (m_state != State::None)
-        m_state = State::Failed;
+    if (m_state == State::None)
+        return;
+    m_failed = m_opened;
+    m_opened.clear();
+    m_state = State::None;
 }
 
 TItemPreload::Start TItemPreload::Take(const QString &address)
 {
-    // Still opening is taken too: it is further on than a fresh opening would be.
-    const bool serves =
-        (m_state == State::Opening || m_state == State::Ready) && m_opened == address;
-    m_opened.clear();
-    m_state = State::None;
     m_next.clear();
+    if (!m_failed.isEmpty() && address == m_failed) {
+        // Passed over: the item opened after it (if any) stays for its own start.
+        m_failed.clear();
+        m_ended = true;
+        return Start::Failed;
+    }
+    // Still opening is taken too: it is further on than a fresh opening would be.
+    const bool serves = m_state != State::None && m_opened == address;
+    drop();
     ItemStarted();
     return serves ? Start::Preloaded : Start::Fresh;
 }
