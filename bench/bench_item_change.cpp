@@ -144,6 +144,7 @@ private:
 struct ChangeFigures
 {
     std::vector<double> neither, held;
+    std::vector<double> shown; // frames each clip was on screen, between two changes
 };
 
 // Runs of one colour in the samples; per change from one item's colour to the next's.
@@ -178,6 +179,8 @@ ChangeFigures analyse(const std::vector<QRgb> &samples, const std::vector<Item> 
         f.neither.push_back(neither);
         const bool clip = runs[i - 1].first != Qt::white;
         f.held.push_back(clip ? std::max(0, runs[i - 1].second - itemSamples) : 0);
+        if (clip && i >= 2)
+            f.shown.push_back(runs[i - 1].second);
     }
     return f;
 }
@@ -202,7 +205,10 @@ int plainVlc(const std::vector<Item> &items, double seconds)
         argv.push_back(arg.constData());
     libvlc_instance_t *vlc = libvlc_new(int(argv.size()), argv.data());
     libvlc_media_list_t *list = libvlc_media_list_new(vlc);
+    // The broken address is left out: libVLC's list player stops at it, where cvlc goes on.
     for (const Item &item : items) {
+        if (!item.colour.isValid())
+            continue;
         libvlc_media_t *media = libvlc_media_new_path(vlc, item.address.toUtf8().constData());
         libvlc_media_list_add_media(list, media);
         libvlc_media_release(media);
@@ -216,7 +222,8 @@ int plainVlc(const std::vector<Item> &items, double seconds)
     const double cpu = 100.0 * (cpuSeconds() - cpuStart) / seconds;
     std::printf("plain libVLC: CPU %.1f %% of one core, peak resident %.1f MB\n", cpu,
                 peakResidentMb("/proc/self/status"));
-    std::_Exit(0);
+    std::fflush(stdout);
+    std::_Exit(0); // libVLC's list player is left as it is: its release waits on X
 }
 
 double maxOf(const std::vector<double> &v)
@@ -290,12 +297,15 @@ int main(int argc, char *argv[])
     int over = 0;
     for (size_t i = 0; i < f.neither.size(); ++i)
         over += f.neither[i] + f.held[i] > 1 ? 1 : 0;
+    const BenchStats shown = BenchStats::of(f.shown);
     std::printf("item change (%s): %zu changes seen on screen over %d starts (%zu samples at "
                 "30 Hz); frames of neither item median %.0f, p99 %.0f, max %.0f; old item held "
                 "past its end median %.0f, p99 %.0f, max %.0f; changes over one frame: %d; "
+                "a clip of %d frames on screen for median %.0f (min %.0f, max %.0f); "
                 "CPU %.1f %% of one core, peak resident %.1f MB over %.0f s\n",
                 player.Preloads() ? "two players" : "one player", f.neither.size(), started,
                 samples.size(), n.median, n.p99, maxOf(f.neither), h.median, h.p99, maxOf(f.held),
-                over, cpu, mb, wall);
+                over, int(kItemSeconds * 1000 / kSampleMs), shown.median,
+                *std::min_element(f.shown.begin(), f.shown.end()), maxOf(f.shown), cpu, mb, wall);
     return 0;
 }

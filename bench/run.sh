@@ -22,6 +22,8 @@ export ORVIX_VLC_ARGS=${ORVIX_VLC_ARGS:---vout=dummy --aout=dummy}
 # The TV display's content loop: item-to-item gap, and 10 minutes of looping.
 "$bench/bench_display_content" gap 100
 "$bench/bench_display_content" soak 10
+# The item change as the screen shows it: one player and two, and plain libVLC beside them.
+bash "$(dirname "$0")/item-change.sh" 100
 # The chair: real input under X with a real picture; 10 minutes of idle/active cycles.
 ORVIX_VLC_ARGS="--vout=xcb_x11 --aout=dummy --avcodec-hw=none" "$bench/bench_chair" latency 20
 ORVIX_VLC_ARGS="--vout=xcb_x11 --aout=dummy --avcodec-hw=none" "$bench/bench_chair" memory 10

@@ -108,6 +108,8 @@ private slots:
     void singleEntryRepeats();
     void emptyPlaylistRecordsNothingUntilContentComes();
     void failedEntryIsFollowedByTheNextAfterAPause();
+    void entryFailedAheadIsPassedAtOnce();
+    void nextEntriesAreNamed();
     void endWithoutPictureGoesOnAfterAPause();
     void lapOfFailuresSlowsDown();
     void entryWithoutPictureInTimeIsPassedOver();
@@ -319,6 +321,37 @@ void TestChairLogic::failedEntryIsFollowedByTheNextAfterAPause()
     h.picture();
     h.picture();
     QCOMPARE(h.historyIds(), QList<int>({3}));
+}
+
+void TestChairLogic::entryFailedAheadIsPassedAtOnce()
+{
+    Harness h;
+    h.player.failAhead << "g1.mp4";
+    h.playlist.LoadPlaylist();
+    h.playlist.PlayCurrentMedia();
+    h.playToEnd(); // A: g1 starts and fails
+    h.player.calls.clear();
+    h.playlist.VLCPlugin21MediaPlayerEncounteredError(h.player.PlayNumber());
+    // The picture of A stays: no stop, and the next entry at once.
+    QCOMPARE(h.player.calls, QStringList());
+    QCOMPARE(h.playlist.RetryInterval(), 0);
+    QTRY_COMPARE(h.player.added, QStringList({"a.mp4", "g1.mp4", "g2.mp4"}));
+    h.picture();
+    QCOMPARE(h.historyIds(), QList<int>({1, 4}));
+}
+
+void TestChairLogic::nextEntriesAreNamed()
+{
+    Harness h;
+    h.playlist.LoadPlaylist();
+    h.playlist.PlayCurrentMedia();
+    for (int i = 0; i < 4; ++i)
+        h.playToEnd();
+    QCOMPARE(h.player.named, QList<QStringList>({{"g1.mp4", "g2.mp4"},
+                                                 {"g2.mp4", "b.mp4"},
+                                                 {"b.mp4", "a.mp4"},
+                                                 {"a.mp4", "g1.mp4"},
+                                                 {"g1.mp4", "g2.mp4"}}));
 }
 
 void TestChairLogic::endWithoutPictureGoesOnAfterAPause()

@@ -2,7 +2,9 @@
 // run: the order of the loop and its history rows, a single item, an assignment changed
 // while an item plays, a timed item that cuts in, an address that cannot be played, and
 // the picture watchdog: a stream that stalls, a file whose picture stops, a still picture,
-// and a player that stops answering.
+// and a player that stops answering. All of it twice: with the next item opened ahead in a
+// second player, and with one player (ORVIX_ONE_PLAYER=1), where the order and the history
+// must be the same.
 #include "HangingCalls.h"
 #include "StallingStream.h"
 #include "core/content/TContentPlaylist.h"
@@ -208,6 +210,8 @@ private slots:
         // The media's title; a file whose tag is not read yet gives its file name.
         QVERIFY(captions.first().first().toString().startsWith(
             QStringLiteral("clip%1").arg(expected[0])));
+        if (m_vlc->Preloads())
+            QVERIFY(m_vlc->PreloadedStarts() >= expected.size() - 2);
     }
 
     void assignmentChangedWhileAPlays()
@@ -237,6 +241,7 @@ private slots:
         TContentSchedule schedule(m_module->SELECT_SCHEDULE_ASSIGNED,
                                   [this](const QString &url) { m_playlist->PlayTimedItem(url); });
         schedule.SetMemberId(gMemberId);
+        schedule.SetUpcoming([this](const QString &url) { m_playlist->TimedItemAhead(url); });
         schedule.TimerScheduler->stop();
         TestDatabase::exec("DELETE FROM SCHEDULER WHERE MEMBER_ID = ?", {kClinic});
         const QDate today = QDate::currentDate();
@@ -248,10 +253,16 @@ private slots:
         show();
         schedule.LoadSchedule();
         QTRY_VERIFY_WITH_TIMEOUT(m_playlist->V_LENGTH > 0, 5000); // Long plays
+        now = QDateTime(today, QTime(9, 4, 58));                  // T is told ahead
+        schedule.TimerSchedulerTimer();
+        const int preloaded = m_vlc->PreloadedStarts();
+        QTest::qWait(300);
         now = QDateTime(today, QTime(9, 5));
         schedule.TimerSchedulerTimer();
         QTRY_VERIFY_WITH_TIMEOUT(played().size() >= 3, 10000);
         QCOMPARE(played().mid(0, 3), QList<int>({Long, T, B}));
+        if (m_vlc->Preloads()) // T and the return to B, both opened ahead
+            QCOMPARE(m_vlc->PreloadedStarts(), preloaded + 2);
         QVERIFY2(m_player->addedAt[1] - m_player->addedAt[0] < 1500, "not cut off");
         // The timed start carries the content ID of the item it cut off.
         QCOMPARE(HistoryContentIds().mid(0, 3), ids({Long, Long, B}));
@@ -283,27 +294,36 @@ private slots:
     // item does. Its start is recorded, and nothing more of it.
     void frozenPictureIsPassed_data()
     {
+        QTest::addColumn<int>("before"); // an item before it (0: none), which ends normally
         QTest::addColumn<int>("frozen");
         QTest::addColumn<int>("pictureMs"); // how long it shows new frames at most
         // A third of nine seconds, and the player's second of network caching.
-        QTest::newRow("a stream that stops sending") << int(S) << 4000;
-        QTest::newRow("a file whose picture stops") << int(F) << 1000;
+        QTest::newRow("a stream that stops sending") << 0 << int(S) << 4000;
+        QTest::newRow("a file whose picture stops") << 0 << int(F) << 1000;
+        // Opened ahead in the second player, then shown: watched there the same.
+        QTest::newRow("a file whose picture stops, after an item") << int(A) << int(F) << 1000;
     }
 
     void frozenPictureIsPassed()
     {
+        QFETCH(int, before);
         QFETCH(int, frozen);
         QFETCH(int, pictureMs);
         const int stallMs = PictureWatchdogTimes().stallMs;
-        Assign({frozen, Long});
+        const QList<int> assigned =
+            before ? QList<int>{before, frozen, Long} : QList<int>{frozen, Long};
+        const int at = before ? 1 : 0;
+        Assign(assigned);
         show();
-        QTRY_VERIFY_WITH_TIMEOUT(played().size() >= 2, pictureMs + stallMs + 10000);
-        QCOMPARE(played().mid(0, 2), QList<int>({frozen, Long}));
-        const qint64 gap = m_player->addedAt[1] - m_player->addedAt[0];
+        QTRY_VERIFY_WITH_TIMEOUT(played().size() >= at + 2, pictureMs + stallMs + 10000);
+        QCOMPARE(played().mid(0, at + 2), assigned);
+        if (before && m_vlc->Preloads())
+            QVERIFY(m_vlc->PreloadedStarts() >= 1); // the frozen item, opened ahead
+        const qint64 gap = m_player->addedAt[at + 1] - m_player->addedAt[at];
         QVERIFY2(gap >= stallMs && gap <= pictureMs + stallMs + 3000,
                  qPrintable(QStringLiteral("next item after %1 ms").arg(gap)));
         // Recorded once Long plays; Long lasts 2.5 s, so the loop has not come round again.
-        QTRY_COMPARE_WITH_TIMEOUT(HistoryContentIds(), ids({frozen, Long}), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryContentIds(), ids(assigned), 2000);
         QCOMPARE(m_messages, QStringList());
         if (frozen == S)
             QVERIFY(m_stream->PartSent());
@@ -350,7 +370,10 @@ int main(int argc, char *argv[])
 {
     ContentFixture::PrepareEnvironment();
     QApplication app(argc, argv);
-    TestContentPlayback test;
-    return QTest::qExec(&test, argc, argv);
+    TestContentPlayback twoPlayers;
+    const int failed = QTest::qExec(&twoPlayers, argc, argv);
+    qputenv("ORVIX_ONE_PLAYER", "1");
+    TestContentPlayback onePlayer;
+    return failed + QTest::qExec(&onePlayer, argc, argv);
 }
 #include "tst_content_playback.moc"

@@ -147,6 +147,32 @@ private slots:
         QCOMPARE(m_db.HistoryContentIds(),
                  ids(expected)); // one row per start, group items by BASE_ID
         QCOMPARE(m_faults.texts, QStringList());
+        // What each start named to come next (for the player to open ahead) is what came:
+        // up to two items, fewer where a group not read yet stands in the way.
+        QCOMPARE(m_player->named.size(), starts);
+        for (int i = 0; i + 2 < starts; ++i) {
+            QList<int> named;
+            for (const QString &url : m_player->named[i])
+                named << contentOf(url);
+            QCOMPARE(named, expected.mid(i + 1, named.size()));
+            QVERIFY(named.size() <= 2);
+        }
+    }
+
+    // An item the player failed when opening it ahead never left the screen: the loop goes
+    // on at once, with the order and the history rows a failure has.
+    void itemFailedAheadIsPassedAtOnce()
+    {
+        m_db.Assign({A, B, C});
+        m_player->failAhead << urlOf(B);
+        show();
+        finishItem(); // A ends, B starts and fails
+        m_playlist->VLCPlugin21MediaPlayerEncounteredError(m_player->PlayNumber());
+        QVERIFY(m_playlist->RetryPending());
+        QCOMPARE(m_playlist->RetryInterval(), 0);
+        QTRY_COMPARE(played(), QList<int>({A, B, C}));
+        finishItem();
+        QCOMPARE(m_db.HistoryContentIds(), ids({A, B, C, A}));
     }
 
     // Every read is a round trip to a server far away: a show reads the assignment once,

@@ -41,6 +41,27 @@ class TestContentSchedule : public QObject
         emit proc->refreshed();
     }
 
+    // A schedule over rows of these times, ticked at each of ticks: the addresses it
+    // played, and those it told ahead.
+    QPair<QStringList, QStringList> tickThrough(const QStringList &times, const QStringList &ticks)
+    {
+        QStringList played;
+        QStringList upcoming;
+        QDateTime now;
+        TContentSchedule schedule(m_db.SELECT_SCHEDULE_ASSIGNED,
+                                  [&played](const QString &url) { played << url; });
+        schedule.SetUpcoming([&upcoming](const QString &url) { upcoming << url; });
+        schedule.SetMemberId(kClinic);
+        schedule.TimerScheduler->stop(); // the test is the clock
+        schedule.SetClock([&now] { return now; });
+        setRows(times);
+        for (const QString &tick : ticks) {
+            now = at(tick);
+            schedule.TimerSchedulerTimer();
+        }
+        return {played, upcoming};
+    }
+
     void addScheduleRow(int day, const QString &time, int content)
     {
         m_db.AddSchedule(kClinic, day, QTime::fromString(time, "HH:mm"), ContentId(content));
@@ -121,19 +142,35 @@ private slots:
         QFETCH(QStringList, ticks);
         QFETCH(QStringList, fired);
 
-        QStringList played;
-        QDateTime now;
-        TContentSchedule schedule(m_db.SELECT_SCHEDULE_ASSIGNED,
-                                  [&played](const QString &url) { played << url; });
-        schedule.SetMemberId(kClinic);
-        schedule.TimerScheduler->stop(); // the test is the clock
-        schedule.SetClock([&now] { return now; });
-        setRows(times);
-        for (const QString &tick : ticks) {
-            now = at(tick);
-            schedule.TimerSchedulerTimer();
-        }
-        QCOMPARE(played, fired);
+        QCOMPARE(tickThrough(times, ticks).first, fired);
+    }
+
+    // A row is told a few seconds before its minute, once, so that the player can open it
+    // ahead; which row is the one that will fire.
+    void upcomingIsToldAhead_data()
+    {
+        QTest::addColumn<QStringList>("times");
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<QStringList>("told");
+
+        const QStringList beforeNine = {"2024-03-04 09:04:50", "2024-03-04 09:04:57",
+                                        "2024-03-04 09:04:58", "2024-03-04 09:05:00"};
+        QTest::newRow("3 s before its minute, once")
+            << QStringList{"09:05"} << beforeNine << QStringList{"timed/0.mp4"};
+        QTest::newRow("the first of equal times")
+            << QStringList{"08:00", "09:05", "09:05"} << beforeNine << QStringList{"timed/1.mp4"};
+        QTest::newRow("nothing at that minute")
+            << QStringList{"09:06"} << beforeNine << QStringList{};
+        QTest::newRow("9:05 is never told") << QStringList{"9:05"} << beforeNine << QStringList{};
+    }
+
+    void upcomingIsToldAhead()
+    {
+        QFETCH(QStringList, times);
+        QFETCH(QStringList, ticks);
+        QFETCH(QStringList, told);
+
+        QCOMPARE(tickThrough(times, ticks).second, told);
     }
 
     void nothingFiresBeforeTheListIsLoaded()

@@ -22,9 +22,10 @@ QString startName(TItemPreload::Start start)
 
 // Plays the script: "<ms> <what> [arg]" with what one of next (the playlist names arg, addresses
 // separated by commas), length (ms), time (position, ms), opened (the media layer opens what is
-// due), ready, failed, rolled, start (arg: the address started; its answer is logged), stop. At
-// every step the time until the ready item is to be set going is logged as "roll-in:<ms>@ms", and
-// the address due, if any, is logged as "due:<address>@ms" (once per address).
+// due), ready, failed, rolled, timed (a timed item arg cuts in soon), start (arg: the address
+// started; its answer is logged), stop. At every step the time until the ready item is to be set
+// going is logged as "roll-in:<ms>@ms", and the address due, if any, is logged as
+// "due:<address>@ms" (once per address).
 QStringList run(const QStringList &script)
 {
     qint64 now = 0;
@@ -53,6 +54,9 @@ QStringList run(const QStringList &script)
             rule.Stopped();
         else if (what == "start")
             log << QStringLiteral("%1:%2").arg(arg, startName(rule.Take(arg)));
+        else if (what == "timed")
+            log << QStringLiteral("timed:%1%2")
+                       .arg(arg, rule.NextItems({arg}, true) ? " drops the opened" : "");
         else if (what == "rolled")
             rule.Rolled();
         if (rule.MsUntilRoll() >= 0)
@@ -125,6 +129,17 @@ private slots:
             << QStringList{"0 start a", "0 next a",     "10 length 2000", "20 opened",
                            "30 ready",  "2000 start a", "2000 next a",    "2010 length 2000"}
             << QStringList{"a:fresh", "due:a@10", "roll-in:1850@30", "a:preloaded", "due:a@2010"};
+        QTest::newRow("a timed item named ahead: due at once, opened, shown")
+            << QStringList{"0 start a",     "0 next b",     "10 length 60000", "20000 time 20000",
+                           "20010 timed t", "20020 opened", "20030 ready",     "23000 start t"}
+            << QStringList{"a:fresh", "timed:t", "due:t@20010", "roll-in:39850@20030",
+                           "t:preloaded"};
+        QTest::newRow("a timed item named ahead replaces the next item opened")
+            << QStringList{"0 start a", "0 next b",     "10 length 2000", "20 opened",
+                           "30 ready",  "1000 timed t", "1010 opened",    "2000 start t"}
+            << QStringList{"a:fresh",         "due:b@10",
+                           "roll-in:1850@30", "timed:t drops the opened",
+                           "due:t@1000",      "t:preloaded"};
         QTest::newRow("set going shortly before the end, once")
             << QStringList{"0 start a", "0 next b",   "10 length 1000", "20 opened",
                            "30 ready",  "880 rolled", "1000 start b"}

@@ -149,6 +149,7 @@ void TfmOrvixPlayer::createContent()
     Schedule = new TContentSchedule(
         DataModule1->SELECT_SCHEDULE_ASSIGNED,
         [this](const QString &url) { Playlist->PlayTimedItem(url); }, this);
+    Schedule->SetUpcoming([this](const QString &url) { Playlist->TimedItemAhead(url); });
     TimerScheduler = Schedule->TimerScheduler; // runs from here on
     Adverts = new TAdvertRotation(DataModule1->ADVERTIZE_ASSIGN_MIX_SEL,
                                   DataModule1->ADVERTIZE_DATA_SEL_IMAGE, this);

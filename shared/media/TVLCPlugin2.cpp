@@ -342,9 +342,10 @@ void TVLCPlugin2::roll()
     spare->Post([](libvlc_media_player_t *player) { libvlc_media_player_set_pause(player, 0); });
 }
 
-void TVLCPlugin2::PlaylistNext(const QStringList &addresses)
+void TVLCPlugin2::PlaylistNext(const QStringList &addresses, bool atOnce)
 {
-    m_preload.NextItems(addresses);
+    if (m_preload.NextItems(addresses, atOnce))
+        dropPreload();
     preloadDue();
 }
 

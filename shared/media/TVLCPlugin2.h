@@ -60,7 +60,8 @@ public:
     void PlaylistPlayItem(int index);
     int PlaylistItemCount() const { return int(m_items.size()); }
     // The addresses that the next PlaylistPlayItem calls will start, in order.
-    void PlaylistNext(const QStringList &addresses);
+    // atOnce: the first cuts in within seconds (a timed item).
+    void PlaylistNext(const QStringList &addresses, bool atOnce = false);
     // The item of number play failed when opened ahead; its start changed nothing on screen.
     bool FailedAhead(quint64 play) const { return play != 0 && play == m_failedAhead; }
     // Whether a second player opens the next item ahead.

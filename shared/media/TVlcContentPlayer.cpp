@@ -36,9 +36,9 @@ void TVlcContentPlayer::PlaylistPlayItem(int index)
     required(m_player)->PlaylistPlayItem(index);
 }
 
-void TVlcContentPlayer::PlaylistNext(const QStringList &addresses)
+void TVlcContentPlayer::PlaylistNext(const QStringList &addresses, bool atOnce)
 {
-    required(m_player)->PlaylistNext(addresses);
+    required(m_player)->PlaylistNext(addresses, atOnce);
 }
 
 bool TVlcContentPlayer::FailedAhead(quint64 play) const

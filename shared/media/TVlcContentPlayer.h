@@ -14,7 +14,7 @@ public:
     void PlaylistClear() override;
     int PlaylistAdd(const QString &address) override;
     void PlaylistPlayItem(int index) override;
-    void PlaylistNext(const QStringList &addresses) override;
+    void PlaylistNext(const QStringList &addresses, bool atOnce = false) override;
     bool FailedAhead(quint64 play) const override;
     QString MediaTitle() const override;
     quint64 PlayNumber() const override;

@@ -30,12 +30,25 @@ public:
         if (failPlay)
             throw OrvixError("cannot play");
     }
+    void PlaylistNext(const QStringList &addresses, bool atOnce = false) override
+    {
+        named << addresses;
+        namedAtOnce << atOnce;
+    }
+    // A start of an address in failAhead is one the player could not open ahead.
+    bool FailedAhead(quint64 play) const override
+    {
+        return play == number && !added.isEmpty() && failAhead.contains(added.last());
+    }
     QString MediaTitle() const override { return title; }
     // Every stop and every start makes a new media number, as libVLC's control does.
     quint64 PlayNumber() const override { return number; }
 
     QStringList calls;
     QStringList added;
+    QList<QStringList> named; // what each start named to come next
+    QList<bool> namedAtOnce;
+    QStringList failAhead;
     QString title = "clip";
     bool failPlay = false;
     quint64 number = 1;

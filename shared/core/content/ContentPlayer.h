@@ -16,7 +16,12 @@ public:
     virtual QString MediaTitle() const = 0;
     // The addresses the playlist will start after the current item, in order (empty: not
     // known), so that a player may open the next one ahead and change items without a pause.
-    virtual void PlaylistNext(const QStringList &addresses) { Q_UNUSED(addresses); }
+    // atOnce: the first cuts in within seconds, whenever the current item ends (a timed item).
+    virtual void PlaylistNext(const QStringList &addresses, bool atOnce = false)
+    {
+        Q_UNUSED(addresses);
+        Q_UNUSED(atOnce);
+    }
     // Whether the item of media number play failed when opened ahead, before its start: the
     // picture before is still on screen, and the playlist goes on without its pause.
     virtual bool FailedAhead(quint64 play) const

@@ -168,6 +168,12 @@ void TContentPlaylist::PlayTimedItem(const QString &url)
     PlayCurrentMedia();
 }
 
+void TContentPlaylist::TimedItemAhead(const QString &url)
+{
+    if (m_play != 0)
+        m_player->PlaylistNext({url}, true);
+}
+
 bool TContentPlaylist::isCurrent(quint64 play) const
 {
     return m_player->IsCurrentPlay(m_play, play);
@@ -326,11 +332,12 @@ QString cell(const TDataCursor *cursor, int row, const QString &column)
 
 QStringList TContentPlaylist::nextAddresses(int count) const
 {
-    // What stepForward would reach, read without moving the cursors. A group not read yet
-    // is not known: the walk ends there.
+    // What stepForward would reach, read without moving the cursors. A group is known only
+    // if its items are the ones read last (the items may have changed on the server since:
+    // the player then opens the item afresh); otherwise the walk ends there.
     QStringList next;
     const int rows = gridPlaylist->RecordCount();
-    const int items = IS_PLAYLIST ? gridContents->RecordCount() : 0;
+    const int items = gridContents->RecordCount();
     int row = gridPlaylist->CurrentRow();
     int item = IS_PLAYLIST ? gridContents->CurrentRow() : -1;
     for (int steps = 0; row >= 0 && next.size() < count && steps <= rows + items; ++steps) {
@@ -342,7 +349,9 @@ QStringList TContentPlaylist::nextAddresses(int count) const
             item = -1;
             if (cell(gridPlaylist, row, QStringLiteral("IS_PLAYLIST")).toInt() != 1)
                 url = cell(gridPlaylist, row, QStringLiteral("C_URL"));
-            else if (row == gridPlaylist->CurrentRow() && items > 0) // taken again from its start
+            else if (cell(gridPlaylist, row, QStringLiteral("CONTENT_ID")).toInt() ==
+                         m_groupContentId &&
+                     items > 0) // from its first item
                 url = cell(gridContents, item = 0, QStringLiteral("C_URL"));
             else
                 break;

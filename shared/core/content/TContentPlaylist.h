@@ -41,6 +41,8 @@ public:
     void PlayCurrentMedia();
     // A timed item: only the address changes, the cursors stay where they are.
     void PlayTimedItem(const QString &url);
+    // A timed item will cut in within seconds: the player may open it ahead.
+    void TimedItemAhead(const QString &url);
 
     void gridPlaylistFocusedRecordChanged();
     void gridContentsFocusedRecordChanged();

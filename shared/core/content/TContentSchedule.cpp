@@ -35,6 +35,25 @@ void TContentSchedule::LoadSchedule()
 void TContentSchedule::TimerSchedulerTimer()
 {
     SetTimerValue(MinuteText(m_now().time()));
+    tellUpcoming();
+}
+
+void TContentSchedule::tellUpcoming()
+{
+    const QString minute = MinuteText(m_now().addMSecs(kAheadMs).time());
+    if (!m_upcoming || minute == m_minuteText || minute == m_toldMinute)
+        return;
+    m_toldMinute = minute;
+    // The row the minute will play (the first of equal times), read without moving.
+    const RowSet *rows = gridSchedule->DataSet();
+    const int time = rows->columnIndex(QStringLiteral("STR_TIME"));
+    const int url = rows->columnIndex(QStringLiteral("C_URL"));
+    for (const QVariantList &row : rows->rows()) {
+        if (row.value(time).toString() == minute) {
+            m_upcoming(row.value(url).toString());
+            return;
+        }
+    }
 }
 
 void TContentSchedule::SetTimerValue(const QString &text)

@@ -34,6 +34,13 @@ public:
     static QString MinuteText(const QTime &time);
 
     void SetClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // Told the address of a row a few seconds before its minute comes, once per minute, so
+    // that the player can open it ahead.
+    void SetUpcoming(std::function<void(const QString &url)> upcoming)
+    {
+        m_upcoming = std::move(upcoming);
+    }
+    static constexpr int kAheadMs = 3000;
     // The clinic whose schedule is read.
     void SetMemberId(int32_t memberId) { m_memberId = memberId; }
 
@@ -46,6 +53,9 @@ private:
     TRowSource *m_schedule;
     int32_t m_memberId = 0;
     std::function<void(const QString &)> m_play;
+    std::function<void(const QString &)> m_upcoming;
+    QString m_toldMinute; // the minute whose row was told ahead
+    void tellUpcoming();
     std::function<QDateTime()> m_now;
     QString m_minuteText = QStringLiteral("00:00");
 };

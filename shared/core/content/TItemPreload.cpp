@@ -2,15 +2,21 @@
 
 #include <algorithm>
 
-void TItemPreload::NextItems(const QStringList &addresses)
+bool TItemPreload::NextItems(const QStringList &addresses, bool atOnce)
 {
     m_next = addresses;
+    m_atOnce = atOnce;
+    if (!atOnce || m_state == State::None || addresses.value(0) == m_opened)
+        return false;
+    drop();
+    return true;
 }
 
 void TItemPreload::ItemStarted()
 {
     m_playing = true;
     m_ended = false;
+    m_atOnce = false;
     m_startedAt = now();
     m_lengthMs = 0;
     m_positionMs = 0;
@@ -72,8 +78,8 @@ QString TItemPreload::DueAddress() const
     }
     if (address.isEmpty())
         return {};
-    const bool due =
-        m_ended || (m_lengthMs > 0 ? remainingMs() <= m_leadMs : now() - m_startedAt >= m_leadMs);
+    const bool due = m_ended || m_atOnce ||
+                     (m_lengthMs > 0 ? remainingMs() <= m_leadMs : now() - m_startedAt >= m_leadMs);
     return due ? address : QString();
 }
 

@@ -38,7 +38,10 @@ public:
     void SetLeadMs(int leadMs) { m_leadMs = leadMs; }
 
     // What the playlist will start after the current item, in order (empty: not known).
-    void NextItems(const QStringList &addresses);
+    // atOnce: the first cuts in soon (a timed item), whenever the current item ends; it is
+    // due now, and what was opened ahead for the playlist is dropped (true returned: the
+    // media layer ends it).
+    bool NextItems(const QStringList &addresses, bool atOnce = false);
 
     // The current item started (its length and position not yet known).
     void ItemStarted();
@@ -84,7 +87,9 @@ private:
     State m_state = State::None;
     bool m_playing = false;
     bool m_ended = false;
-    bool m_rolled = false; // the start was of a failed item: the next one is due at once
+    bool m_rolled = false;
+    bool m_atOnce = false; // the first named cuts in soon // the start was of a failed item: the
+                           // next one is due at once
     qint64 m_startedAt = 0;
     qint64 m_lengthMs = 0;
     qint64 m_positionMs = 0;
