@@ -1,8 +1,10 @@
 // The desk client and its TV display while the clinic's link is out: silent for a minute
 // (nothing delivered, nothing closed), cut (every connection reset), and the server
-// restarted. Throughout, the desk window answers within the deadline, the display goes on
-// to its next items and opens no message box; once the link is back the lists show what
-// was stored on the server meanwhile and a call stored meanwhile is announced once.
+// restarted. Throughout, the windows' thread never pauses longer than 100 ms (the round
+// trips run on the connection's database thread), the display goes on to its next items and
+// opens no message box; a name entered meanwhile shows as waiting and is stored once when
+// the link is back; the lists then show what was stored on the server meanwhile and a call
+// stored meanwhile is announced once.
 // Against the real server through the tests' relay, with real windows and libVLC.
 #include "LoopMeter.h"
 #include "TestClinic.h"
@@ -36,8 +38,7 @@ namespace {
 
 constexpr int kClinic = 9801;
 constexpr int kDeadlineSec = 2;
-// A loaded test machine may add to the deadline; the figure is printed.
-constexpr int kPauseMarginMs = 500;
+constexpr int kLongestPauseMs = 100;
 
 enum class Outage
 {
@@ -274,11 +275,12 @@ private slots:
             QVERIFY(stopServer());
             break;
         }
-        // The operator types a name: its post fails (a silent link: at the deadline).
+        // The operator types a name: it shows at once, waiting to be sent.
         TWaitingListQuery *list = desk.QueryReserve1;
         list->Append();
         list->SetFieldValue(QStringLiteral("P_NAME"), QStringLiteral("홍길동"));
-        QVERIFY_THROWS_EXCEPTION(OrvixError, list->Post());
+        list->Post();
+        QVERIFY(list->Waiting(0));
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
         QVERIFY(!connection->Connected());
         const int startedBefore = started.size();
@@ -301,11 +303,15 @@ private slots:
         QElapsedTimer back;
         back.start();
         QTRY_VERIFY_WITH_TIMEOUT(connection->Connected(), 30000);
-        // What was typed was kept: Enter again stores it. What the other desk stored shows.
+        // What was typed was kept and goes by itself, once. What the other desk stored shows.
         const QString typed = QStringLiteral("홍길동"), other = QStringLiteral("다른 PC");
         QCOMPARE(deskNames(list), QStringList{typed});
-        list->Post();
-        QVERIFY(!list->FieldValue(0, TWaitingListQuery::ColId).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !list->Waiting(0) && !list->FieldValue(0, TWaitingListQuery::ColId).isNull(), 10000);
+        QCOMPARE(
+            TestDatabase::scalar("SELECT COUNT(*) FROM RESERVE1 WHERE MEMBER_ID = ?", {kClinic})
+                .toInt(),
+            1);
         QTRY_VERIFY_WITH_TIMEOUT(deskNames(desk.QueryReserve2).contains(other), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(displayNames(display->gridList2).contains(other), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(displayNames(display->gridReserv1).contains(typed), 10000);
@@ -320,8 +326,7 @@ private slots:
         qInfo("outage %lld ms: longest event-loop pause %lld ms, %lld items started meanwhile, "
               "lists current %lld ms after the link came back",
               outageTook, meter.longest(), qint64(started.size() - startedBefore), listsCurrent);
-        QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100 + kPauseMarginMs,
-                 qPrintable(QString::number(meter.longest())));
+        QVERIFY2(meter.longest() < kLongestPauseMs, qPrintable(QString::number(meter.longest())));
         QCOMPARE(boxes.seen(), QStringList());
         display->VLCPlugin21->PlaylistStop();
         QVERIFY(desk.close());

@@ -21,6 +21,7 @@ namespace {
 constexpr int kDemoClinic = 1; // the demo clinic of the test database, this run's login
 
 constexpr int kDeadlineSec = 2;
+constexpr int kLongestPauseMs = 100; // the window thread's longest pause
 const QString kEvent = QStringLiteral("ORVIX_RELAY_TEST");
 
 void postEvent()
@@ -244,7 +245,7 @@ void TestNetwork::lostLinkFailsWithinTheDeadline()
         QTest::qWait(20);
         longest = std::max(longest, step.elapsed());
     }
-    QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+    QVERIFY2(longest < kLongestPauseMs, qPrintable(QString::number(longest)));
     QCOMPARE(back.size(), 0);
 
     m_relay->pass();
@@ -321,8 +322,7 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
         QTest::qWait(20);
     qInfo("longest event-loop pause while a reconnect waited on a silent link: %lld ms",
           meter.longest());
-    QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
-             qPrintable(QString::number(meter.longest())));
+    QVERIFY2(meter.longest() < kLongestPauseMs, qPrintable(QString::number(meter.longest())));
     QCOMPARE(back.size(), 0);
     QVERIFY(!m_connection->Connected());
 
@@ -338,8 +338,7 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     // The open given up on was closed and removed by its own thread: the session in use is
     // the only one new.
     QTRY_COMPARE_WITH_TIMEOUT(added().size(), 1, 2000);
-    QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
-             qPrintable(QString::number(meter.longest())));
+    QVERIFY2(meter.longest() < kLongestPauseMs, qPrintable(QString::number(meter.longest())));
 }
 
 QTEST_GUILESS_MAIN(TestNetwork)
