@@ -24,6 +24,7 @@
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_display_fixture.h"
+#include "tst_link_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,11 +48,6 @@ enum class Outage
     ServerRestart
 };
 
-int contentId(int n)
-{
-    return kClinic * 100 + n;
-}
-
 void storeCall(const QString &text)
 {
     TestDatabase::exec("EXECUTE PROCEDURE RESERVE_CALL_INS(?, ?)", {kClinic, text});
@@ -63,20 +59,6 @@ void insertName(const QString &name)
     TestDatabase::exec("INSERT INTO RESERVE2 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) "
                        "VALUES (?, 1, 1, ?)",
                        {name, kClinic});
-}
-
-void cleanRows()
-{
-    for (const char *t :
-         {"RESERVE1", "RESERVE2", "RESERVE_CALL", "LOGIN_HISTORY", "CONTENT_PLAY_HISTORY"})
-        TestDatabase::exec(QStringLiteral("DELETE FROM %1 WHERE MEMBER_ID = ?").arg(t), {kClinic});
-}
-
-void dropContent()
-{
-    TestDatabase::exec("DELETE FROM CONTENTS_ASSIGN WHERE MEMBER_ID = ?", {kClinic});
-    TestDatabase::exec("DELETE FROM CONTENTS WHERE ID BETWEEN ? AND ?",
-                       {contentId(0), contentId(99)});
 }
 
 QStringList deskNames(const TWaitingListQuery *list)
@@ -181,38 +163,11 @@ private slots:
     {
         REQUIRE_TEST_DATABASE();
         MessageBoxDisplay::Install(); // real boxes: the watch below sees any that opens
-        TestClinic::Remove(kClinic);
-        TestClinic::Add(kClinic, QStringLiteral("연결 시험 의원"));
-        TestClinic::StoreIdentity(m_config.path(), kClinic);
-        cleanRows();
-        dropContent();
-        // Two short items, so that the display starts several while the link is out.
-        for (int n : {1, 2}) {
-            const QString clip =
-                TestMedia::MakeClip(m_media.path(), QStringLiteral("clip%1").arg(n), 0.8);
-            QVERIFY(!clip.isEmpty());
-            TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP, C_URL) "
-                               "VALUES (?, ?, 0, ?)",
-                               {contentId(n), QStringLiteral("item %1").arg(n), clip});
-            TestDatabase::exec("INSERT INTO CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, "
-                               "PLAY_IDX) VALUES (?, ?, ?, ?)",
-                               {contentId(n) * 10, kClinic, contentId(n), n});
-        }
-        m_relay = std::make_unique<TestRelay>(
-            TestRelay::HostForInstance(),
-            QList<quint16>{quint16(ConnectionSettings::load().port), 3051});
-        QVERIFY2(m_relay->start(), qPrintable(m_relay->errorString()));
+        LinkFixture::SetUp(kClinic, QStringLiteral("연결 시험 의원"), m_config.path(),
+                           m_media.path(), m_relay);
     }
 
-    void cleanupTestCase()
-    {
-        m_relay.reset();
-        if (!TestDatabase::configured())
-            return;
-        cleanRows();
-        dropContent();
-        TestClinic::Remove(kClinic);
-    }
+    void cleanupTestCase() { LinkFixture::TearDown(kClinic, m_relay); }
 
     void outageLeavesDeskAndDisplayWorking_data()
     {
@@ -229,7 +184,7 @@ private slots:
         QFETCH(int, outageMs);
         if (outage == Outage::ServerRestart && !canRestartServer())
             QSKIP("the server cannot be restarted here");
-        cleanRows();
+        LinkFixture::CleanRows(kClinic);
         m_audio->clear();
         m_relay->pass();
         ConnectionSettings settings = ConnectionSettings::load();

@@ -99,15 +99,7 @@ int TestNetwork::roundTripsOf(const std::function<void()> &call)
 {
     m_relay->record();
     call();
-    int trips = 0;
-    bool answered = true;
-    for (const TestRelay::Delivered &d : m_relay->transcript()) {
-        if (d.port != 3050)
-            continue;
-        trips += d.toServer && answered;
-        answered = !d.toServer;
-    }
-    return trips;
+    return m_relay->roundTrips(3050);
 }
 
 // A change's first run travels with its text; run again, it is prepared once (a round trip

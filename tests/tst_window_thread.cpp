@@ -5,10 +5,7 @@
 // the server exactly once after the link is back. Against the real server through the tests'
 // relay, with real windows and libVLC; the server itself is left alone.
 #include "LoopMeter.h"
-#include "TestClinic.h"
 #include "TestDatabase.h"
-#include "TestMedia.h"
-#include "TestRelay.h"
 #include "client/UfmClientMain.h"
 #include "client/display/TRowNumberModel.h"
 #include "client/display/UOrvixPlayer.h"
@@ -20,6 +17,7 @@
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_display_fixture.h"
+#include "tst_link_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,25 +31,6 @@ constexpr int kClinic = 9802;
 constexpr int kDeadlineSec = 2;
 constexpr int kLongestPauseMs = 100;
 const QString kTyped = QStringLiteral("홍길동");
-
-int contentId(int n)
-{
-    return kClinic * 100 + n;
-}
-
-void cleanRows()
-{
-    for (const char *t :
-         {"RESERVE1", "RESERVE2", "RESERVE_CALL", "LOGIN_HISTORY", "CONTENT_PLAY_HISTORY"})
-        TestDatabase::exec(QStringLiteral("DELETE FROM %1 WHERE MEMBER_ID = ?").arg(t), {kClinic});
-}
-
-void dropContent()
-{
-    TestDatabase::exec("DELETE FROM CONTENTS_ASSIGN WHERE MEMBER_ID = ?", {kClinic});
-    TestDatabase::exec("DELETE FROM CONTENTS WHERE ID BETWEEN ? AND ?",
-                       {contentId(0), contentId(99)});
-}
 
 int storedTimes(const QString &name)
 {
@@ -76,43 +55,15 @@ private slots:
     void initTestCase()
     {
         REQUIRE_TEST_DATABASE();
-        TestClinic::Remove(kClinic);
-        TestClinic::Add(kClinic, QStringLiteral("창구 시험 의원"));
-        TestClinic::StoreIdentity(m_config.path(), kClinic);
-        cleanRows();
-        dropContent();
-        // Two short items: the display starts several, each with its play-history row,
-        // while the link is silent.
-        for (int n : {1, 2}) {
-            const QString clip =
-                TestMedia::MakeClip(m_media.path(), QStringLiteral("clip%1").arg(n), 0.8);
-            QVERIFY(!clip.isEmpty());
-            TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP, C_URL) "
-                               "VALUES (?, ?, 0, ?)",
-                               {contentId(n), QStringLiteral("item %1").arg(n), clip});
-            TestDatabase::exec("INSERT INTO CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, "
-                               "PLAY_IDX) VALUES (?, ?, ?, ?)",
-                               {contentId(n) * 10, kClinic, contentId(n), n});
-        }
-        m_relay = std::make_unique<TestRelay>(
-            TestRelay::HostForInstance(),
-            QList<quint16>{quint16(ConnectionSettings::load().port), 3051});
-        QVERIFY2(m_relay->start(), qPrintable(m_relay->errorString()));
+        LinkFixture::SetUp(kClinic, QStringLiteral("창구 시험 의원"), m_config.path(),
+                           m_media.path(), m_relay);
     }
 
-    void cleanupTestCase()
-    {
-        m_relay.reset();
-        if (!TestDatabase::configured())
-            return;
-        cleanRows();
-        dropContent();
-        TestClinic::Remove(kClinic);
-    }
+    void cleanupTestCase() { LinkFixture::TearDown(kClinic, m_relay); }
 
     void silentLinkHoldsNeitherWindow()
     {
-        cleanRows();
+        LinkFixture::CleanRows(kClinic);
         m_relay->pass();
         ConnectionSettings settings = ConnectionSettings::load();
         settings.host = m_relay->host();

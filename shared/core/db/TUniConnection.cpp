@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDriver>
 
 #include <algorithm>
@@ -439,7 +440,21 @@ void TUniConnection::listenAgain()
 {
     if (m_lost)
         return; // the reconnect asks again
+    if (m_awaiting > 0) {
+        // After the statements asked for meanwhile and what their answers ask next: a
+        // start's reads go before it, as they did when they held the window.
+        m_listenWhenAnswered = true;
+        return;
+    }
     listenInBackground();
+}
+
+void TUniConnection::answered()
+{
+    if (--m_awaiting > 0 || !m_listenWhenAnswered)
+        return;
+    m_listenWhenAnswered = false;
+    QCoreApplication::postEvent(this, new QEvent(kListenAgainEvent), Qt::LowEventPriority - 1);
 }
 
 void TUniConnection::closeCurrent()
@@ -541,9 +556,11 @@ DbFault TUniConnection::faultOf(const Outcome &outcome, const QString &text)
 void TUniConnection::submit(Statement statement, QObject *context, RowsReply done,
                             FaultReply failed)
 {
+    ++m_awaiting;
     auto answer = [this, statement, hasContext = context != nullptr,
                    guard = QPointer<QObject>(context), done = std::move(done),
                    failed = std::move(failed)](const Outcome &outcome) {
+        const auto counted = qScopeGuard([this] { answered(); });
         const bool wanted = !hasContext || guard;
         RowSet rows;
         try {

@@ -174,6 +174,7 @@ private:
     void finishListen(const FirebirdEvents::Request &request, quint64 generation,
                       const Outcome &outcome, const QList<qintptr> &before);
     void listenAgain();
+    void answered(); // an answer of submit() has been handled
     void noteFailure(const QString &nativeCode);
     [[noreturn]] void fail(const QSqlError &error, bool timedOut);
     void healthCheck();
@@ -211,6 +212,8 @@ private:
     std::atomic<bool> m_sessionDead{false}; // a trip lost the link: the next ones fail at once
     bool m_adopting = false;                // a reopened session's events being asked for
     bool m_pinging = false;
+    int m_awaiting = 0; // answers of submit() not yet handled
+    bool m_listenWhenAnswered = false;
     unsigned m_handle = 0;    // the attachment of the current session
     quint64 m_generation = 0; // counts sessions: an answer of an old one is dropped
     bool m_unwatched = false; // opened by ConnectUnwatched: no event loop runs its timers
