@@ -1,0 +1,59 @@
+#include "core/admin/TMakerWorker.h"
+
+#include "core/ErrorDisplay.h"
+#include "core/admin/MakerConnection.h"
+
+TMakerWorker::TMakerWorker(ConnectionSettings settings, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_context(std::make_unique<QObject>())
+{
+    m_thread.setObjectName(QStringLiteral("maker connection"));
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+TMakerWorker::~TMakerWorker()
+{
+    // Queued after every task given: they end first.
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { m_maker.reset(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TMakerWorker::Post(const QString &failedText, Job job)
+{
+    if (m_pending++ == 0)
+        emit busyChanged(true);
+    QMetaObject::invokeMethod(m_context.get(), [this, failedText, job] {
+        std::function<void()> finish;
+        QString error;
+        const bool opening = !m_maker;
+        try {
+            if (!m_maker)
+                m_maker = std::make_unique<MakerConnection>(m_settings);
+            finish = job(*m_maker);
+        } catch (const std::exception &e) {
+            error = failedText + QStringLiteral(": ") + ErrorDisplay::MessageOf(e);
+            if (m_maker && !m_maker->data().Connected())
+                m_maker.reset(); // the next task opens it again
+        }
+        const bool opened = opening && m_maker;
+        // Queued to this object: dropped when it is gone.
+        QMetaObject::invokeMethod(
+            this, [this, finish, error, opened] { Finished(finish, error, opened); });
+    });
+}
+
+void TMakerWorker::Finished(const std::function<void()> &finish, const QString &error, bool opened)
+{
+    if (opened && !m_everConnected) {
+        m_everConnected = true;
+        emit connected();
+    }
+    if (finish)
+        finish();
+    else
+        emit failed(error);
+    if (--m_pending == 0)
+        emit busyChanged(false);
+}
