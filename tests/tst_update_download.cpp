@@ -364,13 +364,13 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
     QVERIFY(keygen.waitForFinished(20000));
     QCOMPARE(keygen.exitCode(), 1);
 
-    const QString packageFile = keys.filePath("package.run");
+    // A real package: the tool refuses one whose program carries another version.
+    const QString packageFile = QStringLiteral(CHAIR_PACKAGE);
     QFile package(packageFile);
-    QVERIFY(package.open(QIODevice::WriteOnly));
-    package.write(m_package);
-    package.close();
-    const QStringList publish{"publish", "package",      "--kind",   "2",        "--version",
-                              "1.0.0.7", "--secret-key", secretFile, packageFile};
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    const QByteArray packageBytes = package.readAll();
+    const QStringList publish{"publish",    "package",      "--kind",   "2",        "--version",
+                              NEXT_VERSION, "--secret-key", secretFile, packageFile};
 
     // As the clinic-PC user: refused by the server, nothing stored.
     const int before = UpdateRows::Count();
@@ -407,11 +407,11 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
     const auto rows = TestDatabase::rows("SELECT FIRST 1 FILE_KIND, VERSION_NUMBER, UPDATE_FILE "
                                          "FROM UPDATE_FILE ORDER BY ID DESC");
     QCOMPARE(rows.at(0).at(0).toInt(), 2);
-    QCOMPARE(rows.at(0).at(1).toString(), QStringLiteral("1.0.0.7"));
+    QCOMPARE(rows.at(0).at(1).toString(), QStringLiteral(NEXT_VERSION));
     const UpdateSignature::Verified v =
-        UpdateSignature::Verify(rows.at(0).at(2).toByteArray(), publicKey, 2, "1.0.0.7");
+        UpdateSignature::Verify(rows.at(0).at(2).toByteArray(), publicKey, 2, NEXT_VERSION);
     QCOMPARE(int(v.check), int(Check::Valid));
-    QCOMPARE(v.package, m_package);
+    QCOMPARE(v.package, packageBytes);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)

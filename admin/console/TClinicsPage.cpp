@@ -88,8 +88,10 @@ TClinicsPage::TClinicsPage(TMakerWorker &worker, QWidget *parent)
     connect(approve, &QPushButton::clicked, this, &TClinicsPage::Approve);
     connect(suspend, &QPushButton::clicked, this, &TClinicsPage::Suspend);
     connect(refresh, &QPushButton::clicked, this, &TClinicsPage::Refresh);
-    connect(m_clinicView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TClinicsPage::RefreshPcs);
+    connect(m_clinicView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_listing)
+            RefreshPcs();
+    });
 }
 
 void TClinicsPage::SetConfirm(std::function<bool(const QString &)> confirm)
@@ -109,7 +111,7 @@ bool TClinicsPage::SelectClinic(int memberId)
 
 void TClinicsPage::Refresh()
 {
-    ShowClinics(SelectedClinic());
+    ShowClinics(0);
 }
 
 void TClinicsPage::ShowClinics(int select)
@@ -118,15 +120,19 @@ void TClinicsPage::ShowClinics(int select)
         QStringLiteral("병원 목록을 읽지 못했습니다"),
         [](MakerConnection &maker) { return TClinicAccounts(maker).Clinics(); },
         [this, select](const QList<TClinicAccounts::Clinic> &clinics) {
+            const int keep = select != 0 ? select : SelectedClinic(); // as chosen meanwhile
             QList<TableRow> rows;
             for (const TClinicAccounts::Clinic &c : clinics)
                 rows << TableRow{c.memberId,
                                  {QString::number(c.memberId), c.name,
                                   TClinicAccounts::StateText(c.state),
                                   c.login.isEmpty() ? QStringLiteral("-") : c.login}};
+            // the PCs are read once below, whatever the selection goes through meanwhile
+            m_listing = true;
             SetRows(m_clinics, rows);
-            if (!SelectClinic(select))
-                SetRows(m_pcs, {});
+            SelectClinic(keep);
+            m_listing = false;
+            RefreshPcs();
         });
 }
 

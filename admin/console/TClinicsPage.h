@@ -39,7 +39,7 @@ private:
     void Add();
     void Approve();
     void Suspend();
-    void ShowClinics(int select);
+    void ShowClinics(int select); // 0: the one selected when the list comes
     void Changed(const QString &text, int memberId);
 
     TMakerWorker &m_worker;
@@ -51,6 +51,7 @@ private:
     QStandardItemModel *m_pcs = nullptr;
     QTableView *m_pcView = nullptr;
     std::function<bool(const QString &)> m_confirm;
+    bool m_listing = false; // the clinics' rows are being replaced
 };
 
 } // namespace admin

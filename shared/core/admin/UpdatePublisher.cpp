@@ -44,7 +44,7 @@ void CheckProgram(const QByteArray &package, int kind, const QString &version)
 {
     const PackageProgram::Found found = PackageProgram::Read(package);
     if (found.program != ProgramOf(kind))
-        throw OrvixError(QStringLiteral("패키지의 프로그램은 %1 입니다. %2 에는 %3 패키지만 "
+        throw OrvixError(QStringLiteral("패키지의 프로그램은 %1 입니다. %2에는 %3 패키지만 "
                                         "등록할 수 있습니다.")
                              .arg(found.program, UpdatePublisher::KindText(kind), ProgramOf(kind)));
     if (found.version.isEmpty())

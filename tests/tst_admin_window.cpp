@@ -1,0 +1,380 @@
+// The maker's windowed console against the real server, driven through its widgets: the demo
+// clinics listed; a clinic added (its key shown once, with a copy button), approved and
+// suspended; an empty name refused with nothing written; a PC online while the desk's own
+// log-in is open and its program attached, offline after its log-out or once its program is
+// gone and its log-in stale; update packages refused for another version, listed, and an
+// earlier one published again.
+#include "TestClinic.h"
+#include "TestDatabase.h"
+#include "admin/console/ConsoleTable.h"
+#include "admin/console/TClinicsPage.h"
+#include "admin/console/TNewClinicDialog.h"
+#include "admin/console/TOverviewPage.h"
+#include "admin/console/TfmAdminConsole.h"
+#include "core/UDataModule.h"
+#include "core/admin/TMakerWorker.h"
+#include "core/admin/UpdatePublisher.h"
+#include "core/db/ConnectionSettings.h"
+#include "tst_update_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kPresenceClinic = 9301;
+constexpr int kPresencePc = kPresenceClinic * 100 + 1; // TestClinic's PC record
+
+ConnectionSettings MakerSettings()
+{
+    ConnectionSettings settings = ConnectionSettings::load();
+    settings.user = qEnvironmentVariable("ORVIX_ADMIN_USER");
+    settings.password = qEnvironmentVariable("ORVIX_ADMIN_PASSWORD");
+    return settings;
+}
+
+// The text in column of the row whose ID is id; empty without that row.
+QString Cell(const QTableView *view, int id, int column)
+{
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data(Qt::UserRole).toInt() == id)
+            return model->index(row, column).data().toString();
+    return {};
+}
+
+QList<QVariantList> Members()
+{
+    return TestDatabase::rows("SELECT ID, MEMBER_UID, COMP_NAME, APPROVED FROM MEMBER ORDER BY ID");
+}
+
+QVariantList LoginState(int memberId)
+{
+    const auto rows =
+        TestDatabase::rows("SELECT M.APPROVED, L.ACTIVE, U.SEC$ACTIVE FROM MEMBER M "
+                           "LEFT JOIN CLINIC_LOGIN L ON L.MEMBER_ID = M.ID "
+                           "LEFT JOIN SEC$USERS U ON U.SEC$USER_NAME = L.LOGIN_NAME WHERE M.ID = ?",
+                           {memberId});
+    return rows.isEmpty() ? QVariantList() : rows.first();
+}
+
+// This test program once more, as the desk client's log-in (TDataModule1) of the PC of
+// kPresenceClinic, with the clinic login it is given in the environment: the console must
+// not take this test's own attachments, which share its process, for the desk's. Its identity
+// goes to a configuration folder of its own (QSettings fixes its folder at its first use).
+const char *const kDeskArgument = "--desk-login";
+
+class DeskProgram
+{
+public:
+    ~DeskProgram() { Kill(); }
+    bool Start()
+    {
+        m_process.start(QCoreApplication::applicationFilePath(), {kDeskArgument, m_config.path()});
+        return Said("logged in");
+    }
+    bool LogOut()
+    {
+        m_process.write("logout\n");
+        return Said("logged out");
+    }
+    void Kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    bool Said(const QByteArray &line)
+    {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(30000)) {
+                qWarning().noquote()
+                    << "the desk's log-in said" << m_process.readAllStandardError();
+                return false;
+            }
+        return m_process.readLine().trimmed() == line;
+    }
+    QTemporaryDir m_config;
+    QProcess m_process;
+};
+
+int DeskLogIn(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    TestClinic::StoreIdentity(QString::fromLocal8Bit(argv[2]), kPresenceClinic);
+    const std::unique_ptr<TDataModule1> desk = TestClinic::CreateDataModule();
+    desk->UpdateLoginInfo();
+    std::puts("logged in");
+    std::fflush(stdout);
+    for (std::string line; std::getline(std::cin, line);)
+        if (line == "logout") {
+            desk->UpdateLogOutInfo();
+            std::puts("logged out");
+            std::fflush(stdout);
+        }
+    return 0;
+}
+
+} // namespace
+
+class TestAdminWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listsTheDemoClinics();
+    void clinicIsAddedApprovedAndSuspended();
+    void emptyNameIsRefusedWithNothingWritten();
+    void pcGoesOnlineAndOffline();
+    void publishRefusesAnotherVersionListsAndPublishesAgain();
+
+private:
+    template <typename T> T *Find(const QString &name)
+    {
+        T *found = m_window->findChild<T *>(name);
+        if (!found)
+            qWarning() << "no widget" << name;
+        return found;
+    }
+    void Click(const QString &button) { Find<QPushButton>(button)->click(); }
+    QString Message() { return Find<QLabel>("consoleMessage")->text(); }
+    QString PcPresence() { return Cell(Find<QTableView>("pcs"), kPresencePc, 5); }
+    QString OnlineCount() { return Cell(Find<QTableView>("clinicCounts"), kPresenceClinic, 3); }
+    // The PC's presence, read again whenever the console is idle (for QTRY_*).
+    QString PresenceNow();
+
+    std::unique_ptr<admin::TfmAdminConsole> m_window;
+    QList<int> m_added; // clinics the window added
+};
+
+void TestAdminWindow::initTestCase()
+{
+    REQUIRE_TEST_DATABASE();
+    TestClinic::PrepareEnvironment();
+}
+
+void TestAdminWindow::init()
+{
+    m_window = std::make_unique<admin::TfmAdminConsole>(MakerSettings());
+    m_window->show();
+}
+
+void TestAdminWindow::cleanup()
+{
+    m_window.reset();
+    if (!TestDatabase::configured())
+        return;
+    for (const int id : std::as_const(m_added)) {
+        const QString login =
+            TestDatabase::scalar("SELECT TRIM(LOGIN_NAME) FROM CLINIC_LOGIN WHERE MEMBER_ID = ?",
+                                 {id})
+                .toString();
+        TestDatabase::exec("DELETE FROM CLINIC_LOGIN WHERE MEMBER_ID = ?", {id});
+        if (!login.isEmpty())
+            TestDatabase::exec(QStringLiteral("DROP USER \"%1\"").arg(login));
+        TestDatabase::exec("DELETE FROM MEMBER WHERE ID = ?", {id});
+    }
+    m_added.clear();
+    TestClinic::Remove(kPresenceClinic);
+    UpdateRows::RemoveTestRows();
+    TestClinic::UseLoginOf(1);
+}
+
+void TestAdminWindow::listsTheDemoClinics()
+{
+    const auto *clinics = Find<QTableView>("clinics");
+    for (const QVariantList &demo :
+         TestDatabase::rows("SELECT ID, COMP_NAME FROM MEMBER WHERE MEMBER_UID IN "
+                            "(5000001, 5000002) ORDER BY ID")) {
+        QTRY_COMPARE(Cell(clinics, demo.at(0).toInt(), 1), demo.at(1).toString());
+        QCOMPARE(Cell(clinics, demo.at(0).toInt(), 2), QStringLiteral("승인"));
+    }
+    // The search keeps the clinics whose name or number holds the text.
+    const QString name = Cell(clinics, 1, 1);
+    Find<QLineEdit>("clinicSearch")->setText(name);
+    QVERIFY(clinics->model()->rowCount() >= 1);
+    for (int row = 0; row < clinics->model()->rowCount(); ++row)
+        QVERIFY(clinics->model()->index(row, 1).data().toString().contains(name));
+    Find<QLineEdit>("clinicSearch")->setText("이런 이름의 병원은 없다");
+    QCOMPARE(clinics->model()->rowCount(), 0);
+}
+
+void TestAdminWindow::clinicIsAddedApprovedAndSuspended()
+{
+    Find<QLineEdit>("newClinicName")->setText(QStringLiteral("  창에서 연 치과  "));
+    Click("addClinic");
+    admin::TNewClinicDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = m_window->findChild<admin::TNewClinicDialog *>()) != nullptr);
+    const qint64 key = dialog->KeyText().toLongLong();
+    const int id =
+        TestDatabase::scalar("SELECT ID FROM MEMBER WHERE MEMBER_UID = ?", {key}).toInt();
+    QVERIFY(id > 0);
+    m_added << id;
+    QCOMPARE(TestDatabase::rows("SELECT COMP_NAME, APPROVED FROM MEMBER WHERE ID = ?", {id}),
+             (QList<QVariantList>{{QStringLiteral("창에서 연 치과"), 0}}));
+    dialog->findChild<QPushButton *>("copyKey")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::number(key));
+    dialog->close();
+
+    admin::TClinicsPage *page = m_window->Clinics();
+    const auto *clinics = Find<QTableView>("clinics");
+    QTRY_COMPARE(page->SelectedClinic(), id);
+    QCOMPARE(Cell(clinics, id, 2), QStringLiteral("승인 대기"));
+    QCOMPARE(Cell(clinics, id, 3), QStringLiteral("-"));
+
+    Click("approveClinic");
+    QTRY_COMPARE(LoginState(id), (QVariantList{1, 1, true}));
+    QTRY_COMPARE(Cell(clinics, id, 2), QStringLiteral("승인"));
+    QVERIFY(!Cell(clinics, id, 3).isEmpty() && Cell(clinics, id, 3) != "-");
+    QVERIFY2(Message().contains(QStringLiteral("승인했습니다")), qPrintable(Message()));
+
+    // A suspension asked about and declined leaves everything as it is.
+    QString asked;
+    page->SetConfirm([&asked](const QString &question) {
+        asked = question;
+        return false;
+    });
+    Click("suspendClinic");
+    QVERIFY(asked.contains(QString::number(id)));
+    QVERIFY(!m_window->Worker().Busy());
+    QCOMPARE(LoginState(id), (QVariantList{1, 1, true}));
+
+    page->SetConfirm([](const QString &) { return true; });
+    Click("suspendClinic");
+    QTRY_COMPARE(LoginState(id), (QVariantList{2, 0, false}));
+    QTRY_COMPARE(Cell(clinics, id, 2), QStringLiteral("정지"));
+    QVERIFY2(Message().contains(QStringLiteral("정지했습니다")), qPrintable(Message()));
+}
+
+void TestAdminWindow::emptyNameIsRefusedWithNothingWritten()
+{
+    QTRY_VERIFY(!m_window->Worker().Busy());
+    const auto before = Members();
+    Find<QLineEdit>("newClinicName")->setText(QStringLiteral("   "));
+    Click("addClinic");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("병원 이름이 비어 있습니다")),
+                 qPrintable(Message()));
+    QVERIFY(!m_window->findChild<admin::TNewClinicDialog *>());
+    QCOMPARE(Members(), before);
+}
+
+QString TestAdminWindow::PresenceNow()
+{
+    if (!m_window->Worker().Busy()) {
+        m_window->Clinics()->RefreshPcs();
+        m_window->Overview()->Refresh();
+    }
+    return PcPresence();
+}
+
+void TestAdminWindow::pcGoesOnlineAndOffline()
+{
+    TestClinic::Add(kPresenceClinic, QStringLiteral("현황 치과"));
+    TestDatabase::exec("UPDATE MEMBER_USER SET U_KIND = 1, U_NAME = '접수 데스크' WHERE ID = ?",
+                       {kPresencePc});
+    m_window->Refresh();
+    QTRY_VERIFY(m_window->Clinics()->SelectClinic(kPresenceClinic));
+    QTRY_COMPARE(PcPresence(), QStringLiteral("접속 기록 없음"));
+    QCOMPARE(Cell(Find<QTableView>("pcs"), kPresencePc, 2), QStringLiteral("데스크"));
+    QTRY_COMPARE(OnlineCount(), QStringLiteral("0"));
+
+    // The desk client's own log-in, as its clinic's login, from a program of its own.
+    TestClinic::UseLoginOf(kPresenceClinic);
+    DeskProgram desk;
+    QVERIFY(desk.Start());
+    QTRY_COMPARE(PresenceNow(), QStringLiteral("연결됨"));
+    QTRY_COMPARE(OnlineCount(), QStringLiteral("1"));
+    QVERIFY(Cell(Find<QTableView>("pcs"), kPresencePc, 3) != "-");
+
+    QVERIFY(desk.LogOut());
+    QTRY_COMPARE(PresenceNow(), QStringLiteral("끊김"));
+    QTRY_COMPARE(OnlineCount(), QStringLiteral("0"));
+
+    // Started again, then killed without its log-out, its log-in stale on the server's clock.
+    DeskProgram again;
+    QVERIFY(again.Start());
+    QTRY_COMPARE(PresenceNow(), QStringLiteral("연결됨"));
+    again.Kill();
+    TestDatabase::exec("UPDATE LOGIN_HISTORY SET LOGIN_TIME = DATEADD(-10 MINUTE TO "
+                       "CURRENT_TIMESTAMP), LAST_PING_TIME = NULL WHERE USER_ID = ?",
+                       {kPresencePc});
+    QTRY_COMPARE(PresenceNow(), QStringLiteral("끊김"));
+    QTRY_COMPARE(OnlineCount(), QStringLiteral("0"));
+    QCOMPARE(Cell(Find<QTableView>("clinicCounts"), kPresenceClinic, 4), QStringLiteral("1"));
+}
+
+void TestAdminWindow::publishRefusesAnotherVersionListsAndPublishesAgain()
+{
+    QTemporaryDir keys;
+    UpdatePublisher::KeyGen(keys.path());
+    Find<QComboBox>("updateKind")->setCurrentIndex(0); // the desk client
+    Find<QLineEdit>("secretKey")->setText(keys.filePath("update-secret.key"));
+    Find<QLineEdit>("packageFile")->setText(CLIENT_PACKAGE);
+    const auto *published = Find<QTableView>("published");
+    const int earlier =
+        TestDatabase::scalar("SELECT MAX(ID) FROM UPDATE_FILE WHERE FILE_KIND = 1").toInt();
+    const QString earlierVersion =
+        TestDatabase::scalar("SELECT VERSION_NUMBER FROM UPDATE_FILE WHERE ID = ?", {earlier})
+            .toString();
+    QTRY_COMPARE(Cell(published, earlier, 5), QStringLiteral("현재"));
+    const int before = UpdateRows::Count();
+
+    Find<QLineEdit>("updateVersion")->setText("1.0.0.9");
+    Click("publish");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("버전이 같아야")), qPrintable(Message()));
+    QVERIFY2(Message().contains(NEXT_VERSION), qPrintable(Message()));
+    QCOMPARE(UpdateRows::Count(), before);
+
+    Find<QLineEdit>("updateVersion")->setText(NEXT_VERSION);
+    Click("publish");
+    QTRY_COMPARE(UpdateRows::Count(), before + 1);
+    const int next =
+        TestDatabase::scalar("SELECT MAX(ID) FROM UPDATE_FILE WHERE FILE_KIND = 1").toInt();
+    QTRY_COMPARE(Cell(published, next, 5), QStringLiteral("현재"));
+    QCOMPARE(Cell(published, next, 2), QStringLiteral(NEXT_VERSION));
+    QCOMPARE(Cell(published, earlier, 5), QString());
+
+    // The earlier one again: the newest row of its kind once more.
+    QVERIFY(admin::SelectId(Find<QTableView>("published"), earlier));
+    Click("publishAgain");
+    QTRY_COMPARE(UpdateRows::Count(), before + 2);
+    const auto newest = TestDatabase::rows(
+        "SELECT FIRST 1 ID, VERSION_NUMBER, UPDATE_FILE FROM UPDATE_FILE WHERE FILE_KIND = 1 "
+        "ORDER BY ID DESC");
+    QCOMPARE(newest.first().at(1).toString(), earlierVersion);
+    QCOMPARE(newest.first().at(2),
+             TestDatabase::scalar("SELECT UPDATE_FILE FROM UPDATE_FILE WHERE ID = ?", {earlier}));
+    QTRY_COMPARE(Cell(published, newest.first().at(0).toInt(), 5), QStringLiteral("현재"));
+    QCOMPARE(Cell(published, next, 5), QString());
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], kDeskArgument) == 0)
+        return DeskLogIn(argc, argv);
+    QApplication app(argc, argv);
+    TestAdminWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_admin_window.moc"
