@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main job on one machine, as root: builds, starts Firebird, creates the demo clinic's
 # database once, and runs the desk client as the demo desk PC ("chair": the chair player as
-# the demo chair PC). The demo keeps its identity and connection settings in a configuration
-# folder of its own, so a real registration of this user is never touched.
-#   bash scripts/demo.sh [desk|chair] [--update]
+# the demo chair PC; "admin": the maker's console OrvixAdmin with the maker's login). The
+# demo keeps its identity and connection settings in a configuration folder of its own, so a
+# real registration of this user is never touched.
+#   bash scripts/demo.sh [desk|chair|admin] [--update]
 # --update first publishes a signed newer version of the role's program on the demo server,
 # so that the program, run from the demo's program folder, updates itself when it starts.
 set -euo pipefail
@@ -14,10 +15,10 @@ role=desk
 publish_update=0
 for arg in "$@"; do
   case "$arg" in
-    desk | chair) role=$arg ;;
+    desk | chair | admin) role=$arg ;;
     --update) publish_update=1 ;;
     *)
-      echo "usage: $0 [desk|chair] [--update]" >&2
+      echo "usage: $0 [desk|chair|admin] [--update]" >&2
       exit 2
       ;;
   esac

@@ -305,6 +305,11 @@ void TestAdminWindow::pcGoesOnlineAndOffline()
     QTRY_COMPARE(PresenceNow(), QStringLiteral("연결됨"));
     QTRY_COMPARE(OnlineCount(), QStringLiteral("1"));
     QVERIFY(Cell(Find<QTableView>("pcs"), kPresencePc, 3) != "-");
+    // The README's picture: bash scripts/test.sh -R tst_admin_window with ORVIX_ADMIN_PICTURE.
+    if (const QString picture = qEnvironmentVariable("ORVIX_ADMIN_PICTURE"); !picture.isEmpty()) {
+        QTest::qWait(200); // the columns take their widths once laid out
+        QVERIFY(m_window->grab().save(picture));
+    }
 
     QVERIFY(desk.LogOut());
     QTRY_COMPARE(PresenceNow(), QStringLiteral("끊김"));

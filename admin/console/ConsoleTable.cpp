@@ -26,7 +26,7 @@ QTableView *NewTable(QWidget *parent)
     return view;
 }
 
-void SetRows(QStandardItemModel *model, const QList<TableRow> &rows)
+void SetRows(QTableView *view, QStandardItemModel *model, const QList<TableRow> &rows)
 {
     model->removeRows(0, model->rowCount());
     for (const TableRow &row : rows) {
@@ -37,6 +37,10 @@ void SetRows(QStandardItemModel *model, const QList<TableRow> &rows)
             items.first()->setData(row.id, Qt::UserRole);
         model->appendRow(items);
     }
+    view->resizeColumnsToContents();
+    // the fit above sized the last column too; stretch it again (a second true is ignored)
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setStretchLastSection(true);
 }
 
 int CurrentId(const QTableView *view)

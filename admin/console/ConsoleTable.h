@@ -20,8 +20,8 @@ struct TableRow
 QStandardItemModel *NewModel(const QStringList &titles, QObject *parent);
 QTableView *NewTable(QWidget *parent);
 
-// Replaces the rows; the ID goes with the first cell (Qt::UserRole).
-void SetRows(QStandardItemModel *model, const QList<TableRow> &rows);
+// Replaces the rows of view's model; the ID goes with the first cell (Qt::UserRole).
+void SetRows(QTableView *view, QStandardItemModel *model, const QList<TableRow> &rows);
 
 // The ID of the view's current row, 0 without one; SelectId makes id's row current.
 int CurrentId(const QTableView *view);

@@ -17,8 +17,8 @@ int main(int argc, char *argv[])
     OrvixApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("OrvixAdmin"));
     Log::Install(app.applicationName());
-    // Taken from the start; the Firebird client puts its own handlers in with the first
-    // connection (on the worker's thread), so they are taken back once it is open.
+    // Taken from the start; the Firebird client puts its own handlers in with a connection
+    // (opened on the worker's thread), so they are taken back after each task.
     platform::SignalBridge termination;
     std::unique_ptr<admin::TfmAdminConsole> window;
     try {
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
         ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
         return 1;
     }
-    QObject::connect(&window->Worker(), &TMakerWorker::connected, &termination,
+    QObject::connect(&window->Worker(), &TMakerWorker::taskFinished, &termination,
                      &platform::SignalBridge::Install);
     QObject::connect(&termination, &platform::SignalBridge::terminationRequested, window.get(),
                      &admin::TfmAdminConsole::EndSession);

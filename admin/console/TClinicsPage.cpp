@@ -129,8 +129,9 @@ void TClinicsPage::ShowClinics(int select)
                                   c.login.isEmpty() ? QStringLiteral("-") : c.login}};
             // the PCs are read once below, whatever the selection goes through meanwhile
             m_listing = true;
-            SetRows(m_clinics, rows);
-            SelectClinic(keep);
+            SetRows(m_clinicView, m_clinics, rows);
+            if (!SelectClinic(keep) && m_filter->rowCount() > 0)
+                m_clinicView->selectRow(0); // the PCs of one clinic are always in sight
             m_listing = false;
             RefreshPcs();
         });
@@ -140,7 +141,7 @@ void TClinicsPage::RefreshPcs()
 {
     const int memberId = SelectedClinic();
     if (memberId == 0) {
-        SetRows(m_pcs, {});
+        SetRows(m_pcView, m_pcs, {});
         return;
     }
     m_worker.Run<QList<TPcOverview::Pc>>(
@@ -155,7 +156,7 @@ void TClinicsPage::RefreshPcs()
                                  {QString::number(pc.id), pc.name,
                                   TClinicAccounts::KindText(pc.kind), When(pc.lastLogin),
                                   When(pc.lastLogout), TPcPresence::StateText(pc.state)}};
-            SetRows(m_pcs, rows);
+            SetRows(m_pcView, m_pcs, rows);
         });
 }
 

@@ -46,7 +46,7 @@ void TOverviewPage::Refresh()
                                  {QString::number(c.memberId), c.name,
                                   TClinicAccounts::StateText(c.clinicState),
                                   QString::number(c.online), QString::number(c.offline)}};
-            SetRows(m_counts, rows);
+            SetRows(m_view, m_counts, rows);
         });
 }
 

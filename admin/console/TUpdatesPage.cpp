@@ -103,7 +103,7 @@ void TUpdatesPage::Refresh()
                                  {QString::number(p.id), UpdatePublisher::KindText(p.kind),
                                   p.version, When(p.registered), QString::number(p.bytes),
                                   p.current ? QStringLiteral("현재") : QString()}};
-            SetRows(m_published, rows);
+            SetRows(m_view, m_published, rows);
         });
 }
 

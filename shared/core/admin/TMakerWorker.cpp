@@ -27,7 +27,6 @@ void TMakerWorker::Post(const QString &failedText, Job job)
     QMetaObject::invokeMethod(m_context.get(), [this, failedText, job] {
         std::function<void()> finish;
         QString error;
-        const bool opening = !m_maker;
         try {
             if (!m_maker)
                 m_maker = std::make_unique<MakerConnection>(m_settings);
@@ -37,19 +36,14 @@ void TMakerWorker::Post(const QString &failedText, Job job)
             if (m_maker && !m_maker->data().Connected())
                 m_maker.reset(); // the next task opens it again
         }
-        const bool opened = opening && m_maker;
         // Queued to this object: dropped when it is gone.
-        QMetaObject::invokeMethod(
-            this, [this, finish, error, opened] { Finished(finish, error, opened); });
+        QMetaObject::invokeMethod(this, [this, finish, error] { Finished(finish, error); });
     });
 }
 
-void TMakerWorker::Finished(const std::function<void()> &finish, const QString &error, bool opened)
+void TMakerWorker::Finished(const std::function<void()> &finish, const QString &error)
 {
-    if (opened && !m_everConnected) {
-        m_everConnected = true;
-        emit connected();
-    }
+    emit taskFinished();
     if (finish)
         finish();
     else

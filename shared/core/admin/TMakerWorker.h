@@ -37,19 +37,21 @@ public:
     bool Busy() const { return m_pending > 0; }
 
 signals:
-    void connected(); // the first time the maker's connection opened
+    // After each task: it may have opened a connection (the first task, one after a lost
+    // connection, the first that makes or changes logins), and the Firebird client puts its
+    // own signal handlers in with a connection, so a start block takes them back here.
+    void taskFinished();
     void failed(const QString &message);
     void busyChanged(bool busy);
 
 private:
     using Job = std::function<std::function<void()>(MakerConnection &)>;
     void Post(const QString &failedText, Job job);
-    void Finished(const std::function<void()> &finish, const QString &error, bool opened);
+    void Finished(const std::function<void()> &finish, const QString &error);
 
     ConnectionSettings m_settings;
     QThread m_thread;
     std::unique_ptr<QObject> m_context;       // lives on m_thread: tasks are queued to it
     std::unique_ptr<MakerConnection> m_maker; // touched on m_thread only
     int m_pending = 0;
-    bool m_everConnected = false;
 };
