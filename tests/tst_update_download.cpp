@@ -388,7 +388,12 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
           QStringList{"publish", "package", "--kind", "2", "--version", "1.0.7", "--secret-key",
                       secretFile, packageFile},
           QStringList{"publish", "package", "--kind", "2", "--version", "1.0.0.7", "--secret-key",
-                      keys.filePath("k/update-public.key"), packageFile}}) {
+                      keys.filePath("k/update-public.key"), packageFile},
+          // the program in the package carries another version, or is the other program
+          QStringList{"publish", "package", "--kind", "2", "--version", "1.0.0.7", "--secret-key",
+                      secretFile, packageFile},
+          QStringList{"publish", "package", "--kind", "1", "--version", NEXT_VERSION,
+                      "--secret-key", secretFile, packageFile}}) {
         QProcess p;
         p.start(tool, bad);
         QVERIFY(p.waitForFinished(30000));
@@ -412,6 +417,34 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
         UpdateSignature::Verify(rows.at(0).at(2).toByteArray(), publicKey, 2, NEXT_VERSION);
     QCOMPARE(int(v.check), int(Check::Valid));
     QCOMPARE(v.package, packageBytes);
+
+    // The list, and an earlier package published again as the newest.
+    const auto asMaker = [&tool](const QStringList &arguments) {
+        QProcess p;
+        p.setProcessEnvironment(TestDatabase::makerEnvironment());
+        p.start(tool, arguments);
+        p.waitForFinished(30000);
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+    };
+    const int published =
+        TestDatabase::scalar("SELECT MAX(ID) FROM UPDATE_FILE WHERE FILE_KIND = 2").toInt();
+    const int earlier = TestDatabase::scalar("SELECT MAX(ID) FROM UPDATE_FILE WHERE FILE_KIND = 2 "
+                                             "AND ID < ?",
+                                             {published})
+                            .toInt();
+    const auto [listed, list] = asMaker({"publish", "list"});
+    QCOMPARE(listed, 0);
+    QVERIFY2(
+        list.startsWith(QStringLiteral("%1\t체어 프로그램\t%2\t").arg(published).arg(NEXT_VERSION)),
+        qPrintable(list));
+    QVERIFY2(list.split('\n').first().endsWith(QStringLiteral("\t현재")), qPrintable(list));
+    QCOMPARE(asMaker({"publish", "again", QString::number(published)}).first, 1); // current
+    QCOMPARE(asMaker({"publish", "again", "x"}).first, 2);
+    QCOMPARE(asMaker({"publish", "again", QString::number(earlier)}).first, 0);
+    QCOMPARE(TestDatabase::rows("SELECT FIRST 1 VERSION_NUMBER, UPDATE_FILE FROM UPDATE_FILE "
+                                "WHERE FILE_KIND = 2 ORDER BY ID DESC"),
+             TestDatabase::rows("SELECT VERSION_NUMBER, UPDATE_FILE FROM UPDATE_FILE WHERE ID = ?",
+                                {earlier}));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)
