@@ -3,7 +3,7 @@
 // suspended; an empty name refused with nothing written; a PC online while the desk's own
 // log-in is open and its program attached, offline after its log-out or once its program is
 // gone and its log-in stale; update packages refused for another version, listed, and an
-// earlier one published again.
+// earlier one published again; the real program ended by the system's requests with status 0.
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "admin/console/ConsoleTable.h"
@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -147,6 +148,8 @@ private slots:
     void emptyNameIsRefusedWithNothingWritten();
     void pcGoesOnlineAndOffline();
     void publishRefusesAnotherVersionListsAndPublishesAgain();
+    void programEndsCleanlyOnTheSystemsRequest_data();
+    void programEndsCleanlyOnTheSystemsRequest();
 
 private:
     template <typename T> T *Find(const QString &name)
@@ -371,6 +374,36 @@ void TestAdminWindow::publishRefusesAnotherVersionListsAndPublishesAgain()
              TestDatabase::scalar("SELECT UPDATE_FILE FROM UPDATE_FILE WHERE ID = ?", {earlier}));
     QTRY_COMPARE(Cell(published, newest.first().at(0).toInt(), 5), QStringLiteral("현재"));
     QCOMPARE(Cell(published, next, 5), QString());
+}
+
+void TestAdminWindow::programEndsCleanlyOnTheSystemsRequest_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestAdminWindow::programEndsCleanlyOnTheSystemsRequest()
+{
+    QFETCH(int, signalNumber);
+    m_window.reset();
+    QProcess program;
+    program.setProcessEnvironment(TestDatabase::makerEnvironment());
+    program.start(QStringLiteral(ORVIX_ADMIN_CONSOLE_PATH));
+    QVERIFY(program.waitForStarted(10000));
+    // Its connections open (the Firebird client's handlers are in by then) and its lists read.
+    const auto attachments = [&program] {
+        return TestDatabase::scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?",
+                                    {qint64(program.processId())})
+            .toInt();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(attachments() >= 2, 20000);
+    QTest::qWait(500);
+    ::kill(pid_t(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 int main(int argc, char *argv[])
