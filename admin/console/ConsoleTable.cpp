@@ -14,9 +14,11 @@ QStandardItemModel *NewModel(const QStringList &titles, QObject *parent)
     return model;
 }
 
-QTableView *NewTable(QWidget *parent)
+QTableView *NewTable(QAbstractItemModel *model, const QString &name, QWidget *parent)
 {
     auto *view = new QTableView(parent);
+    view->setObjectName(name);
+    view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

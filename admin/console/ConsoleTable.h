@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QAbstractItemModel;
 class QStandardItemModel;
 class QTableView;
 class QWidget;
@@ -16,9 +17,10 @@ struct TableRow
     QStringList cells;
 };
 
-// A model with these column titles, and a view over it (one row selected at a time).
+// A model with these column titles, and a view named name over model (one row selected at a
+// time).
 QStandardItemModel *NewModel(const QStringList &titles, QObject *parent);
-QTableView *NewTable(QWidget *parent);
+QTableView *NewTable(QAbstractItemModel *model, const QString &name, QWidget *parent);
 
 // Replaces the rows of view's model; the ID goes with the first cell (Qt::UserRole).
 void SetRows(QTableView *view, QStandardItemModel *model, const QList<TableRow> &rows);

@@ -54,16 +54,12 @@ TClinicsPage::TClinicsPage(TMakerWorker &worker, QWidget *parent)
     m_filter->setSourceModel(m_clinics);
     m_filter->setFilterKeyColumn(-1); // number and name alike
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_clinicView = NewTable(this);
-    m_clinicView->setObjectName(QStringLiteral("clinics"));
-    m_clinicView->setModel(m_filter);
+    m_clinicView = NewTable(m_filter, QStringLiteral("clinics"), this);
     m_pcs = NewModel({QStringLiteral("PC 번호"), QStringLiteral("PC 이름"), QStringLiteral("역할"),
                       QStringLiteral("최근 로그인"), QStringLiteral("로그아웃"),
                       QStringLiteral("연결")},
                      this);
-    m_pcView = NewTable(this);
-    m_pcView->setObjectName(QStringLiteral("pcs"));
-    m_pcView->setModel(m_pcs);
+    m_pcView = NewTable(m_pcs, QStringLiteral("pcs"), this);
 
     auto *tools = new QHBoxLayout;
     tools->addWidget(m_search, 2);

@@ -20,9 +20,7 @@ TOverviewPage::TOverviewPage(TMakerWorker &worker, QWidget *parent)
         NewModel({QStringLiteral("회원 번호"), QStringLiteral("병원 이름"), QStringLiteral("상태"),
                   QStringLiteral("연결된 PC"), QStringLiteral("끊긴 PC")},
                  this);
-    m_view = NewTable(this);
-    m_view->setObjectName(QStringLiteral("clinicCounts"));
-    m_view->setModel(m_counts);
+    m_view = NewTable(m_counts, QStringLiteral("clinicCounts"), this);
     auto *refresh = new QPushButton(QStringLiteral("새로 고침"), this);
     refresh->setObjectName(QStringLiteral("refreshCounts"));
     auto *tools = new QHBoxLayout;

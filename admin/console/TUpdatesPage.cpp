@@ -47,9 +47,7 @@ TUpdatesPage::TUpdatesPage(TMakerWorker &worker, QWidget *parent)
                             QStringLiteral("버전"), QStringLiteral("등록 시각"),
                             QStringLiteral("크기(바이트)"), QStringLiteral("현재")},
                            this);
-    m_view = NewTable(this);
-    m_view->setObjectName(QStringLiteral("published"));
-    m_view->setModel(m_published);
+    m_view = NewTable(m_published, QStringLiteral("published"), this);
     auto *again = new QPushButton(QStringLiteral("선택한 업데이트를 다시 등록 (되돌리기)"), this);
     again->setObjectName(QStringLiteral("publishAgain"));
     auto *refresh = new QPushButton(QStringLiteral("새로 고침"), this);

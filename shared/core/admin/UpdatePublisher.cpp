@@ -4,6 +4,7 @@
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/PackageProgram.h"
+#include "core/admin/TClinicAccounts.h"
 #include "core/update/UpdateSignature.h"
 
 #include <QDir>
@@ -172,12 +173,8 @@ QString PublishAgain(MakerConnection &maker, int updateId)
 
 QString KindText(int kind)
 {
-    switch (kind) {
-    case 1:
-        return QStringLiteral("데스크 프로그램");
-    case 2:
-        return QStringLiteral("체어 프로그램");
-    }
+    if (kind == 1 || kind == 2)
+        return TClinicAccounts::KindText(kind) + QStringLiteral(" 프로그램");
     return QStringLiteral("파일 종류 %1").arg(kind);
 }
 
