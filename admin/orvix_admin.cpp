@@ -3,7 +3,6 @@
 // nothing written; 2 wrong arguments, with the usage). It connects with the connection
 // settings (ORVIX_DB_* variables or the settings file) as the maker, with the role
 // ORVIX_ADMIN; another login is refused.
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/TClinicAccounts.h"
@@ -202,7 +201,7 @@ int main(int argc, char *argv[])
         Print(stderr, kUsage);
         return 2;
     } catch (const std::exception &e) {
-        Print(stderr, ErrorDisplay::MessageOf(e).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        Print(stderr, MessageOf(e).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return 1;
     }
 }

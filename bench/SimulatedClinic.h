@@ -32,8 +32,9 @@ public:
         long errors = 0;
     };
 
-    SimulatedClinic(int memberId, bool clinicNames, bool oneConnection = false,
-                    QObject *parent = nullptr);
+    // Both PCs connect with settings: the clinic's own login.
+    SimulatedClinic(int memberId, const ConnectionSettings &settings, bool clinicNames,
+                    bool oneConnection = false, QObject *parent = nullptr);
     ~SimulatedClinic() override;
 
     // Connects both PCs and subscribes; throws OrvixError with the server's message.

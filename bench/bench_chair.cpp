@@ -16,10 +16,10 @@
 #include "TestMedia.h"
 #include "chair/UOrvixPlayer.h"
 #include "chair/UfmClientMain.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
 #include "core/platform/Platform.h"
+#include "media/ErrorDisplay.h"
 #include "media/TVLCPlugin2.h"
 
 #include <QApplication>
@@ -188,7 +188,9 @@ int main(int argc, char *argv[])
         platform::LimitAllocatorPools();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+    const auto toStderr = [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+    ErrorDisplay::SetSink(toStderr);
+    ErrorDisplay::SetLogSink(toStderr);
 
     QTemporaryDir config, media;
     createClinic(config.path(), media.path());

@@ -4,11 +4,13 @@
 // Without arguments both run; "start N" and "enter N" run one of them.
 #include "BenchLink.h"
 #include "BenchStats.h"
+#include "TestClinic.h"
 #include "client/TWaitingListGrid.h"
 #include "client/UfmClientMain.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
+#include "core/OrvixError.h"
 #include "core/UDataModule.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 
 #include <QDateTime>
@@ -32,14 +34,17 @@ namespace {
 constexpr int kBenchClinic = 9201;
 const char *const kChildArg = "--start-child";
 
-// The demo desk PC's identity, in a private per-user store.
-void useDemoIdentity(const QString &configDir)
+constexpr qint64 kDemoDeskPc = 100000000000001;
+constexpr qint64 kBenchDeskPc = 920100000000001;
+
+// A desk PC's identity, in a private per-user store.
+void useIdentity(const QString &configDir, qint64 userUid)
 {
     QDir(configDir).mkpath(QStringLiteral("Pellam"));
     QFile file(configDir + QStringLiteral("/Pellam/orvix.conf"));
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write the identity");
-    file.write("[General]\nuser_id=100000000000001\n");
+    file.write("[General]\nuser_id=" + QByteArray::number(userUid) + '\n');
     qputenv("XDG_CONFIG_HOME", configDir.toUtf8());
 }
 
@@ -105,7 +110,7 @@ int startChild(int argc, char **argv, const QElapsedTimer &sinceMain)
         dataModule =
             std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", qPrintable(ErrorDisplay::MessageOf(e)));
+        std::fprintf(stderr, "%s\n", qPrintable(MessageOf(e)));
         return 1;
     }
     double shownMs = 0;
@@ -165,11 +170,18 @@ int benchEnter(int argc, char **argv, int rounds)
                              "APPROVED) VALUES (?, ?, '벤치 의원', 1, 1) MATCHING (ID)"),
               {kBenchClinic, 9100000 + kBenchClinic});
     const auto clean = [] {
-        for (const char *t : {"RESERVE1", "LOGIN_HISTORY"})
+        for (const char *t : {"RESERVE1_DATA", "LOGIN_HISTORY", "MEMBER_USER"})
             adminExec(QStringLiteral("DELETE FROM %1 WHERE MEMBER_ID = ?").arg(QLatin1String(t)),
                       {kBenchClinic});
     };
     clean();
+    // The bench clinic's own desk PC: a clinic's login finds its own PCs alone.
+    adminExec(QStringLiteral("INSERT INTO MEMBER_USER (MEMBER_ID, USER_UID, U_NAME, U_APPROVED, "
+                             "U_KIND) VALUES (?, ?, '벤치 데스크', 1, 1)"),
+              {kBenchClinic, kBenchDeskPc});
+    // The desk connects as the bench clinic's own login, as its PCs would.
+    TestClinic::AddLogin(kBenchClinic, 9100000 + kBenchClinic);
+    TestClinic::UseLoginOf(kBenchClinic);
 
     client::TfmClientMain main;
     TDataModule1 dataModule(ProgramKind::DeskClient, link.route(ConnectionSettings::load()));
@@ -196,6 +208,7 @@ int benchEnter(int argc, char **argv, int rounds)
     }
     main.close();
     clean();
+    TestClinic::RemoveLogin(kBenchClinic);
     const BenchStats s = BenchStats::of(ms);
     std::printf("enter (%d rows): Enter to the refreshed list shown median %.1f ms, "
                 "p99 %.1f ms (last row %.1f ms)\n",
@@ -214,9 +227,9 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], kChildArg) == 0)
         return startChild(argc, argv, sinceMain);
 
-    QTemporaryDir config;
-    useDemoIdentity(config.path());
     const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QTemporaryDir config;
+    useIdentity(config.path(), what == QLatin1String("enter") ? kBenchDeskPc : kDemoDeskPc);
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 0;
     const QString self = QString::fromLocal8Bit(argv[0]);
     if (what.isEmpty() || what == QLatin1String("start")) {
@@ -224,7 +237,9 @@ int main(int argc, char **argv)
         const BenchLink link;
         benchStart(QFileInfo(self).absoluteFilePath(), rounds > 0 ? rounds : 10, link);
     }
-    if (what.isEmpty() || what == QLatin1String("enter"))
+    if (what.isEmpty() || what == QLatin1String("enter")) {
+        useIdentity(config.path(), kBenchDeskPc);
         return benchEnter(argc, argv, rounds > 0 ? rounds : 200);
+    }
     return 0;
 }

@@ -3,7 +3,6 @@
 //   startup - from process start to the PC's identity resolved by the data module.
 #include "BenchStats.h"
 #include "TestDatabase.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
 #include "core/db/TUniAlerter.h"
@@ -62,8 +61,9 @@ int benchEvents(int rounds)
 
 int startupChild()
 {
-    ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
     TDataModule1 module(ProgramKind::DeskClient, ConnectionSettings::load());
+    if (!module.StartMessage().isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(module.StartMessage()));
     std::printf("%d\n", gMemberId);
     return gMemberId != 0 ? 0 : 1;
 }

@@ -18,11 +18,13 @@
 #include "TestDatabase.h"
 #include "client/UfmClientMain.h"
 #include "client/display/UOrvixPlayer.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
 #include "core/content/TPatientCall.h"
+#include "core/db/ConnectionSettings.h"
 #include "core/db/TUniAlerter.h"
+#include "core/enrol/ClinicLoginSeal.h"
+#include "media/ErrorDisplay.h"
 #include "media/TSpeechVoice.h"
 
 #include <QApplication>
@@ -47,7 +49,9 @@ namespace {
 
 void quietErrors()
 {
-    ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+    const auto toStderr = [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+    ErrorDisplay::SetSink(toStderr);
+    ErrorDisplay::SetLogSink(toStderr);
 }
 
 // Notes the first paint of the banner after it was shown.
@@ -276,8 +280,32 @@ int benchCall(int rounds, int listeners, int pauseMs)
 constexpr int kFirstSimulated = 700001;
 constexpr int kClinicsPerProcess = 50; // the client library stops near 1,000 sockets a process
 
+// Each simulated clinic connects with a login of its own, as a clinic's PCs do: named
+// after its member ID, with one password of the run's for all of them, which the
+// processes of simulated clinics find in their environment.
+const char *const kLoginPasswordVariable = "ORVIX_BENCH_CLINIC_PASSWORD";
+
+QString simulatedLogin(int memberId)
+{
+    return QStringLiteral("ORVIX_BENCH_C%1").arg(memberId);
+}
+
+ConnectionSettings simulatedSettings(int memberId)
+{
+    ConnectionSettings settings = ConnectionSettings::load();
+    settings.user = simulatedLogin(memberId);
+    settings.password = qEnvironmentVariable(kLoginPasswordVariable);
+    settings.role.clear();
+    return settings;
+}
+
 void removeSimulatedClinics()
 {
+    const QList<QVariantList> logins = TestDatabase::rows(
+        "SELECT TRIM(SEC$USER_NAME) FROM SEC$USERS WHERE SEC$USER_NAME STARTING WITH "
+        "'ORVIX_BENCH_C'");
+    for (const QVariantList &login : logins)
+        TestDatabase::exec(QStringLiteral("DROP USER \"%1\"").arg(login[0].toString()));
     TestDatabase::exec("DELETE FROM MEMBER WHERE ID BETWEEN ? AND ?",
                        {kFirstSimulated, kFirstSimulated + 99999});
 }
@@ -292,6 +320,17 @@ void addSimulatedClinics(int count)
                                       "I = I + 1; END END")
                            .arg(count)
                            .arg(kFirstSimulated));
+    const QString password = ClinicLoginSeal::NewPassword();
+    qputenv(kLoginPasswordVariable, password.toUtf8());
+    for (int id = kFirstSimulated; id < kFirstSimulated + count; ++id) {
+        const QString login = simulatedLogin(id);
+        TestDatabase::exec(
+            QStringLiteral("CREATE OR ALTER USER \"%1\" PASSWORD '%2'").arg(login, password));
+        TestDatabase::exec("EXECUTE PROCEDURE ORVIX_GRANT_CLINIC(?)", {login});
+        TestDatabase::exec(
+            "INSERT INTO CLINIC_LOGIN (MEMBER_ID, LOGIN_NAME, LOGIN_SEAL) VALUES (?, ?, ?)",
+            {id, login, ClinicLoginSeal::Seal(password, qint64(id) * 10000 + 1)});
+    }
 }
 
 // The server process's CPU time (user and system), from /proc.
@@ -394,8 +433,8 @@ int clinicsChild(int first, int count, bool clinicNames)
     std::mt19937 random(first);
     try {
         for (int i = 0; i < count; ++i) {
-            clinics.push_back(std::make_unique<SimulatedClinic>(first + i, clinicNames,
-                                                                oneConnectionPerClinic()));
+            clinics.push_back(std::make_unique<SimulatedClinic>(
+                first + i, simulatedSettings(first + i), clinicNames, oneConnectionPerClinic()));
             clinics.back()->Connect();
         }
     } catch (const std::exception &e) {

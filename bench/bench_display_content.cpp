@@ -12,9 +12,9 @@
 #include "TestDatabase.h"
 #include "TestMedia.h"
 #include "client/display/UOrvixPlayer.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
+#include "media/ErrorDisplay.h"
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
 
@@ -230,7 +230,9 @@ int main(int argc, char *argv[])
         qputenv("ORVIX_VLC_ARGS", "--vout=dummy --aout=dummy");
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString(argv[1]) : QStringLiteral("gap");
-    ErrorDisplay::SetSink([](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+    const auto toStderr = [](const QString &m) { std::fprintf(stderr, "%s\n", qPrintable(m)); };
+    ErrorDisplay::SetSink(toStderr);
+    ErrorDisplay::SetLogSink(toStderr);
 
     QTemporaryDir config, media;
     createClinic(config.path(), media.path());

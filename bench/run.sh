@@ -28,3 +28,5 @@ ORVIX_VLC_ARGS="--vout=xcb_x11 --aout=dummy --avcodec-hw=none" "$bench/bench_cha
 # A clinic's link: a silent minute, and an idle connection.
 "$bench/bench_network" stall 60
 "$bench/bench_network" idle 300
+# The server's clinic checks: with and without them, in turns.
+bash "$root/bench/clinic-checks.sh" 100 100 200

@@ -1,6 +1,6 @@
 #include "chair/ChairMessage.h"
 
-#include "core/ErrorDisplay.h"
+#include "media/ErrorDisplay.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,8 @@
 #pragma once
-// Message boxes of the chair PC, which nobody may be watching: at most one is open at a
-// time; what comes up while one is open is dropped (and logged), never stacked.
+// Notices of the chair PC's own window for the person who works it (a threshold typed
+// wrong, an update not installed); its faults go to the log alone (ErrorDisplay::LogOnly).
+// At most one box is open at a time; what comes up while one is open is dropped (and
+// logged), never stacked.
 #include <QString>
 
 namespace chair {

@@ -1,12 +1,11 @@
 #include "chair/UOrvixPlayer.h"
 
-#include "chair/ChairMessage.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
 #include "core/chair/TChairPlaylist.h"
 #include "core/db/TUniAlerter.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 #include "media/TVLCPlugin2.h"
 #include "media/TVlcContentPlayer.h"
@@ -70,7 +69,7 @@ void TfmOrvixPlayer::createComponents()
         try {
             UniAlerter1Event();
         } catch (const std::exception &e) {
-            ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+            ErrorDisplay::LogOnly(MessageOf(e));
         }
     });
 }
@@ -84,7 +83,8 @@ void TfmOrvixPlayer::createPlaylist()
     Playlist->setObjectName(QStringLiteral("Playlist"));
 
     connect(Playlist, &TChairPlaylist::CaptionChanged, this, &QWidget::setWindowTitle);
-    connect(Playlist, &TChairPlaylist::Failed, this, &ChairMessage::ShowLater);
+    // Nobody may be watching the chair's screen: its faults go to the log alone.
+    connect(Playlist, &TChairPlaylist::errorOccurred, this, &ErrorDisplay::LogOnly);
     // The player's notifications, with the number of the media they came from: the playlist
     // drops those of a media that is no longer current, and reports its own failures. An end
     // that was on its way when the window was hidden starts nothing.
@@ -94,7 +94,7 @@ void TfmOrvixPlayer::createPlaylist()
         try {
             f();
         } catch (const std::exception &e) {
-            ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+            ErrorDisplay::LogOnly(MessageOf(e));
         }
     };
     connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, this, [this, guarded](quint64 play) {
@@ -121,17 +121,17 @@ void TfmOrvixPlayer::FormCreate()
 
 void TfmOrvixPlayer::FormShow()
 {
-    // A playlist that cannot be read keeps the one it had; the box says why.
+    // A playlist that cannot be read keeps the one it had; the log says why.
     try {
         LoadPlaylist();
     } catch (const std::exception &e) {
-        ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::LogOnly(MessageOf(e));
     }
     try {
         PlayCurrentMedia();
         UniAlerter1->Start(); // an active one stays as it is
     } catch (const std::exception &e) {
-        ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::LogOnly(MessageOf(e));
     }
 }
 

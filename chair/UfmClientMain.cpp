@@ -3,7 +3,6 @@
 #include "chair/ChairIcon.h"
 #include "chair/ChairMessage.h"
 #include "chair/UOrvixPlayer.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
@@ -11,6 +10,7 @@
 #include "core/update/UpdateKey.h"
 #include "core/update/UpdateLog.h"
 #include "core/update/UpdateMessages.h"
+#include "media/ErrorDisplay.h"
 #include "media/IdleTime.h"
 #include "media/OrvixApplication.h"
 
@@ -184,7 +184,7 @@ void TfmClientMain::FormShow()
         }
         LogIn();
     } catch (const std::exception &e) {
-        ChairMessage::ShowLater(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::LogOnly(MessageOf(e));
     }
 }
 
@@ -215,6 +215,7 @@ void TfmClientMain::CreatePlayer()
         PlayHistory = new TPlayHistoryWriter(DataModule1->CONTENT_PLAY_HISTORY_INS,
                                              DataModule1->UniConnection1, this);
         PlayHistory->SetQueueFile(HistoryQueueFile());
+        connect(PlayHistory, &TPlayHistoryWriter::errorOccurred, this, &ErrorDisplay::LogOnly);
     }
     fmOrvixPlayer = new TfmOrvixPlayer(PlayHistory, this);
 }
@@ -275,7 +276,7 @@ void TfmClientMain::UpdateDownloaded(bool ok, const QString &failure)
     try {
         LogIn();
     } catch (const std::exception &e) {
-        ChairMessage::Show(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::LogOnly(MessageOf(e));
     }
 }
 
@@ -348,7 +349,7 @@ void TfmClientMain::N1Click()
         RecordLogOut();
     } catch (const std::exception &e) {
         // Without the server the log-out cannot be stored; the program ends all the same.
-        ChairMessage::Show(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::LogOnly(MessageOf(e));
     }
     m_ending = true;
     Timer1->stop();
@@ -364,7 +365,7 @@ void TfmClientMain::EndSession()
     try {
         RecordLogOut();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "OrvixChair: log-out not recorded:" << ErrorDisplay::MessageOf(e);
+        qWarning().noquote() << "OrvixChair: log-out not recorded:" << MessageOf(e);
     }
     Quit();
 }

@@ -2,7 +2,7 @@
 
 #include "client/TRowIndicator.h"
 #include "client/TWaitingListDelegate.h"
-#include "core/ErrorDisplay.h"
+#include "media/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QHeaderView>

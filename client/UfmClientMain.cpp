@@ -7,7 +7,6 @@
 #include "client/UfmUpdate.h"
 #include "client/display/Broadcast.h"
 #include "client/display/UOrvixPlayer.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
@@ -16,6 +15,7 @@
 #include "core/desk/ClientRules.h"
 #include "core/desk/TClientSettings.h"
 #include "core/update/UpdateMessages.h"
+#include "media/ErrorDisplay.h"
 #include "media/IdleTime.h"
 #include "media/OrvixApplication.h"
 
@@ -242,6 +242,9 @@ void TfmClientMain::BindDataModule()
             &TfmClientMain::QueryReserve1AfterPost);
     connect(QueryReserve2, &TWaitingListQuery::AfterPost, this,
             &TfmClientMain::QueryReserve2AfterPost);
+    // The operator sits here: a stored edit that failed is told in the desk's one box.
+    for (TWaitingListQuery *query : {QueryReserve1, QueryReserve2})
+        connect(query, &TWaitingListQuery::errorOccurred, this, &ErrorDisplay::Report);
     gridList->setDataSet(QueryReserve1);
     gridList2->setDataSet(QueryReserve2);
 
@@ -271,7 +274,7 @@ void TfmClientMain::CreateDisplay()
         m_displayFailed = true;
         btnPlay->setEnabled(false);
         btnStopPlay->setEnabled(false);
-        ErrorDisplay::Report(kDisplayFailed.arg(ErrorDisplay::MessageOf(e)));
+        ErrorDisplay::Report(kDisplayFailed.arg(MessageOf(e)));
         return;
     }
     connect(this, &TfmClientMain::settingsApplied, fmOrvixPlayer,
@@ -302,7 +305,7 @@ void TfmClientMain::FormShow()
         OpenList(QueryReserve1);
         OpenList(QueryReserve2);
     } catch (const std::exception &e) {
-        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::ShowMessage(MessageOf(e));
     }
 }
 
@@ -397,9 +400,9 @@ void TfmClientMain::FormCloseQuery(bool &CanClose)
         // Without the server the log-out cannot be stored; the window closes all the same.
         // Ending for the system, no box may hold the exit up.
         if (m_ending)
-            qWarning().noquote() << ErrorDisplay::MessageOf(e);
+            qWarning().noquote() << MessageOf(e);
         else
-            ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+            ErrorDisplay::ShowMessage(MessageOf(e));
     }
 }
 

@@ -1,10 +1,10 @@
 #include "client/UfmSetup.h"
 
 #include "client/MemoLines.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/desk/ClientRules.h"
 #include "core/desk/TClientSettings.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 
 #include <QCheckBox>

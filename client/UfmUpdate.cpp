@@ -1,8 +1,8 @@
 #include "client/UfmUpdate.h"
 
-#include "core/ErrorDisplay.h"
 #include "core/TWorkerThread.h"
 #include "core/update/UpdateLog.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 
 #include <QGroupBox>

@@ -27,21 +27,12 @@ set -euo pipefail
 
 prog=${0##*/}
 here=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
+# shellcheck source=lib.sh
+source "$here/lib.sh"
 
 usage() {
     echo "usage: $prog PATH [--demo]" >&2
     exit 2
-}
-
-die() {
-    echo "$prog: $*" >&2
-    exit 1
-}
-
-# A SQL string literal: single quotes doubled.
-sql_quote() {
-    local text=$1
-    printf "'%s'" "${text//\'/\'\'}"
 }
 
 # Percent-encodes everything but unreserved characters and "/", byte by byte.
@@ -73,53 +64,10 @@ for arg in "$@"; do
 done
 [ -n "$db_path" ] || usage
 
-case "$db_path" in
-/*) ;;
-*) die "PATH must be absolute: $db_path" ;;
-esac
-if [[ $db_path == *[[:cntrl:]]* ]]; then
-    die "PATH must not contain control characters"
-fi
+check_database_path "$db_path"
 
-if [ -z "${ISC_USER:-}" ] || [ -z "${ISC_PASSWORD:-}" ]; then
-    die "ISC_USER and ISC_PASSWORD must name the Firebird administrator" \
-        "(for example: source /etc/firebird/3.0/SYSDBA.password; export ISC_USER ISC_PASSWORD)"
-fi
-export ISC_USER ISC_PASSWORD
-
-# A login: 1-31 letters, digits or _, starting with a letter; never the administrator.
-# Prints the name in capitals, as the server keeps it.
-login_name() {
-    local variable=$1 name=${!1:-}
-    [ -n "$name" ] || die "$variable must name a login"
-    if ! [[ $name =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]]; then
-        die "$variable must be 1-31 letters, digits or _, starting with a letter"
-    fi
-    name=${name^^}
-    if [ "$name" = SYSDBA ] || [ "$name" = "${ISC_USER^^}" ]; then
-        die "$variable must not be the administrator ($name)"
-    fi
-    printf '%s' "$name"
-}
-
-login_password() {
-    local variable=$1 password=${!1:-}
-    [ -n "$password" ] || die "$variable must hold a password"
-    if [[ $password == *[[:cntrl:]]* ]]; then
-        die "$variable must not contain control characters"
-    fi
-    printf '%s' "$password"
-}
-
-admin_user=$(login_name ORVIX_ADMIN_USER)
-admin_password=$(login_password ORVIX_ADMIN_PASSWORD)
-enrol_user=$(login_name ORVIX_ENROL_USER)
-enrol_password=$(login_password ORVIX_ENROL_PASSWORD)
-prefix=${ORVIX_CLINIC_LOGIN_PREFIX:-ORVIX_C}
-if ! [[ $prefix =~ ^[A-Za-z][A-Za-z0-9_]{0,20}$ ]]; then
-    die "ORVIX_CLINIC_LOGIN_PREFIX must be 1-21 letters, digits or _, starting with a letter"
-fi
-prefix=${prefix^^}
+require_administrator
+read_server_logins
 logins=("$admin_user" "$enrol_user")
 if [ "$demo" -eq 1 ]; then
     clinic_user=$(login_name ORVIX_DB_USER)
@@ -134,11 +82,6 @@ fi
 if [ "$(printf '%s\n' "${logins[@]}" | sort | uniq -d)" != "" ]; then
     die "the maker's, the enrolment and the clinics' logins must all differ"
 fi
-
-# SQL that makes a login with a password (a literal: CREATE USER takes no parameter).
-create_login() {
-    printf 'CREATE OR ALTER USER "%s" PASSWORD %s%s;\n' "$1" "$(sql_quote "$2")" "${3:-}"
-}
 
 # A demo clinic's login: its rights, and its row with the password sealed by its key.
 clinic_login_sql() {
@@ -187,15 +130,7 @@ created=1
 
 {
     cat -- "$here/schema.sql" "$here/procedures.sql" "$here/grants.sql"
-    printf "INSERT INTO SERVER_SETTING (NAME, SETTING_VALUE) VALUES ('CLINIC_LOGIN_PREFIX', '%s');\n" \
-        "$prefix"
-    create_login "$admin_user" "$admin_password" " GRANT ADMIN ROLE"
-    create_login "$enrol_user" "$enrol_password"
-    printf 'COMMIT;\n'
-    printf 'GRANT ORVIX_ADMIN TO USER "%s";\n' "$admin_user"
-    printf 'GRANT RDB$ADMIN TO USER "%s";\n' "$admin_user"
-    printf "EXECUTE PROCEDURE ORVIX_GRANT_ENROL('%s');\n" "$enrol_user"
-    printf 'COMMIT;\n'
+    server_logins_sql
 } | "${isql[@]}" "$dsn" >/dev/null
 
 if [ "$demo" -eq 1 ]; then

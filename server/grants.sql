@@ -144,9 +144,9 @@ GRANT SELECT, UPDATE ON ADVERTIZE_DATA TO PROCEDURE ADVERTIZE_DATA_UPD;
 GRANT SELECT, UPDATE ON ADVERTIZE_ASSIGN TO PROCEDURE ADVERTIZE_DATA_UPD;
 GRANT SELECT ON ADVERTIZE_DATA TO PROCEDURE ADVERTIZE_LIST_SEL_FILENAME;
 
--- The administrators' role: every procedure and every table. Give it to a person's own
+-- The maker's role (schema.sql): every procedure and every table. Give it to a person's own
 -- login (GRANT ORVIX_ADMIN TO USER name) who then connects with the role ORVIX_ADMIN.
-CREATE ROLE ORVIX_ADMIN;
+-- Committed first: without it the block's grants end in an update conflict at the commit.
 COMMIT;
 SET TERM ^ ;
 EXECUTE BLOCK AS

@@ -12,6 +12,9 @@ CREATE EXCEPTION E_ORVIX 'Orvix data error';
 CREATE EXCEPTION E_ORVIX_CLINIC '다른 병원의 자료는 이 로그인으로 읽거나 바꿀 수 없습니다.';
 CREATE EXCEPTION E_ORVIX_ENROL '설치키를 확인한 병원에만 PC를 등록할 수 있습니다.';
 
+-- The maker's role; grants.sql gives it every table and procedure.
+CREATE ROLE ORVIX_ADMIN;
+
 -- Hospital accounts (clinics). No password is kept here: clinic PCs are known by
 -- their user UID, and login passwords sent by older tools are discarded.
 CREATE SEQUENCE MEMBER_SEQ;

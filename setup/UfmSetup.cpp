@@ -1,6 +1,6 @@
 #include "setup/UfmSetup.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/Utils.h"
 #include "core/db/ConnectionSettings.h"
 #include "core/setup/PcConnectionFile.h"
@@ -8,6 +8,7 @@
 #include "core/setup/SetupHelpers.h"
 #include "core/setup/TSetupRegistration.h"
 #include "core/setup/TSetupServer.h"
+#include "media/ErrorDisplay.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -165,7 +166,7 @@ void TfmSetup::FormShow()
         for (const SetupCompany &c : m_server->Companies())
             COMPANY->addItem(c.name, c.id);
     } catch (const std::exception &e) {
-        ErrorDisplay::Report(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::Report(MessageOf(e));
     }
     COMPANY->setCurrentIndex(COMPANY->findData(1));
     CLIENT_NAME->setFocus();
@@ -224,10 +225,12 @@ void TfmSetup::btnRunClick()
         ErrorDisplay::ShowMessage(outcome.message);
         return;
     }
-    ExecuteAndWait(PackagePath(entry.clientKind), QString(), [this] {
+    const QString notStarted = ExecuteAndWait(PackagePath(entry.clientKind), QString(), [this] {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return !m_quitting;
     });
+    if (!notStarted.isEmpty())
+        ErrorDisplay::ShowMessage(notStarted);
     if (!m_quitting)
         Terminate();
     SetBusy(false); // only reached when Terminate did not end the program

@@ -1,11 +1,12 @@
 // The setup program's start block.
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/log/Log.h"
 #include "core/platform/SignalBridge.h"
 #include "core/setup/PcConnectionFile.h"
 #include "core/setup/RegistryIdentityStore.h"
 #include "core/setup/TSetupServer.h"
 #include "core/setup/UnattendedEnrolment.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 #include "setup/UfmSetup.h"
 
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
         fmSetup = std::make_unique<setup::TfmSetup>();
     } catch (const std::exception &e) {
         // Without a connection there is nothing to register with.
-        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::ShowMessage(MessageOf(e));
         return 1;
     }
     termination.Install();

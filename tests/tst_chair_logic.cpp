@@ -377,7 +377,8 @@ void TestChairLogic::refusedAddressIsToldAndPassedOver()
 {
     Harness h;
     QStringList told;
-    connect(&h.playlist, &TChairPlaylist::Failed, this, [&told](const QString &m) { told << m; });
+    connect(&h.playlist, &TChairPlaylist::errorOccurred, this,
+            [&told](const QString &m) { told << m; });
     h.player.failPlay = true;
     h.playlist.LoadPlaylist();
     h.playlist.PlayCurrentMedia();
@@ -393,7 +394,8 @@ void TestChairLogic::refusedHistoryRowIsToldAndTheEntryPlays()
 {
     Harness h;
     QStringList told;
-    connect(&h.playlist, &TChairPlaylist::Failed, this, [&told](const QString &m) { told << m; });
+    connect(&h.playlist, &TChairPlaylist::errorOccurred, this,
+            [&told](const QString &m) { told << m; });
     h.historyRows.setFailure("refused");
     h.playlist.LoadPlaylist();
     h.playlist.PlayCurrentMedia();

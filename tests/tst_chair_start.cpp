@@ -3,8 +3,8 @@
 // window nor make a player (which would only add a message of its own behind that box).
 #include "chair/UOrvixPlayer.h"
 #include "chair/UfmClientMain.h"
-#include "core/ErrorDisplay.h"
 #include "core/UDataModule.h"
+#include "media/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QtTest>

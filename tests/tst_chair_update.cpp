@@ -4,11 +4,11 @@
 // the busy cursor goes, and a later start-up logs in as usual.
 #include "TestClinic.h"
 #include "chair/UfmClientMain.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/update/UpdateMemory.h"
 #include "core/update/UpdateMessages.h"
 #include "core/update/UpdateSignature.h"
+#include "media/ErrorDisplay.h"
 #include "tst_update_fixture.h"
 
 #include <QApplication>

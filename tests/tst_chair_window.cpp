@@ -9,6 +9,7 @@
 #include "core/content/TPlayHistoryWriter.h"
 #include "core/db/TMemRowSource.h"
 #include "core/db/TUniAlerter.h"
+#include "media/ErrorDisplay.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_content_fixture.h"
 
@@ -24,6 +25,7 @@
 namespace {
 
 const int kClinic = 9601;
+const int kOtherClinic = 9602; // a member ID that is not this PC's clinic
 int contentId(int n)
 {
     return kClinic * 100 + n;
@@ -91,7 +93,9 @@ class TestChairWindow : public QObject
     QTemporaryDir m_media;
     std::unique_ptr<TDataModule1> m_module;
     std::unique_ptr<chair::TfmClientMain> m_main;
-    QStringList m_messages;
+    QStringList m_messages; // every box and every fault for the log alone
+    QStringList m_boxes;
+    QStringList m_logged;
     uint32_t m_idle = 0;
     int m_quits = 0;
 
@@ -105,7 +109,10 @@ private slots:
     void initTestCase()
     {
         REQUIRE_TEST_DATABASE();
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text, m_boxes << text; });
+        // The unattended screen's faults, which go to the log alone, count too.
+        ErrorDisplay::SetLogSink(
+            [this](const QString &text) { m_messages << text, m_logged << text; });
         TestClinic::Remove(kClinic);
         TestClinic::Add(kClinic, QStringLiteral("체어 테스트 의원"));
         TestClinic::StoreIdentity(m_config.path(), kClinic);
@@ -243,6 +250,24 @@ private slots:
         QVERIFY(m_main->PlayHistory);
         QCOMPARE(m_main->fmOrvixPlayer->PlayHistory, m_main->PlayHistory);
         QCOMPARE(logins(), 2);
+    }
+
+    // Nobody may be at the chair: a start-up sequence whose log-in the server refuses tells
+    // it to the log alone, and no box opens; the window and its player are there all the same.
+    void refusedLogInGoesToTheLogAlone()
+    {
+        m_messages.clear();
+        m_boxes.clear();
+        gMemberId = kOtherClinic; // not this PC's clinic: the server refuses its log-in
+        m_main->FormShow();
+        gMemberId = kClinic;
+        QCOMPARE(m_logged.size(), 1);
+        QVERIFY2(m_logged.first().contains("E_ORVIX_CLINIC"), qPrintable(m_logged.first()));
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join('|')));
+        QVERIFY(m_main->fmOrvixPlayer);
+        m_main->FormShow(); // a player of this clinic again
+        QCOMPARE(m_logged.size(), 1);
+        m_messages.clear();
     }
 
     void emptyPlaylistWaitsForTheAssignment()

@@ -4,10 +4,10 @@
 #include "TestDatabase.h"
 #include "client/TWaitingListGrid.h"
 #include "client/UfmClientMain.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
 #include "core/db/TUniAlerter.h"
+#include "media/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,7 +143,7 @@ void TestClientLists::initTestCase()
 
     m_dataModule =
         std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_dataModule->StartMessage(), QString());
     QCOMPARE(gMemberId, 1); // the demo desk PC's clinic
     QCOMPARE(gsCompName, QStringLiteral("오르빅스 치과의원"));
 }

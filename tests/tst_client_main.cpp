@@ -2,11 +2,11 @@
 #include "client/TWaitingListGrid.h"
 #include "client/UfmClientMain.h"
 #include "client/UfmHelp.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
 #include "core/desk/ClientRules.h"
+#include "media/ErrorDisplay.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -286,7 +286,7 @@ void TestClientMain::noPingAfterFailedConnection()
     try {
         TDataModule1 module(ProgramKind::DeskClient, settings);
     } catch (const std::exception &e) {
-        startMessage = ErrorDisplay::MessageOf(e);
+        startMessage = MessageOf(e);
     }
     QVERIFY2(hasHangul(startMessage.section(QLatin1Char('\n'), 0, 0)), qPrintable(startMessage));
     QVERIFY(!DataModule1);

@@ -6,12 +6,12 @@
 #include "TestRelay.h"
 #include "client/UfmClientMain.h"
 #include "client/display/UOrvixPlayer.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
 #include "core/db/TUniAlerter.h"
 #include "core/db/TWaitingListQuery.h"
+#include "media/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -2,11 +2,12 @@
 #include "client/MemoLines.h"
 #include "client/UfmClientMain.h"
 #include "client/UfmSetup.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
+#include "core/OrvixError.h"
 #include "core/desk/ClientRules.h"
 #include "core/desk/TClientSettings.h"
 #include "core/desk/TIniFile.h"
+#include "media/ErrorDisplay.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -304,7 +305,7 @@ void TestClientSettings::unwritableFileRaisesError()
         TClientSettings().Save(iniPath());
         QFAIL("no error");
     } catch (const std::exception &e) {
-        QCOMPARE(ErrorDisplay::MessageOf(e), QStringLiteral("Unable to write to ") + iniPath());
+        QCOMPARE(MessageOf(e), QStringLiteral("Unable to write to ") + iniPath());
     }
 }
 

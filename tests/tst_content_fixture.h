@@ -6,7 +6,6 @@
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "TestMedia.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"

@@ -13,7 +13,6 @@ class TestContentHistory : public QObject
     Q_OBJECT
 
     Clinic m_db;
-    QStringList m_messages;
 
     QList<QPair<int, QTime>> written() const
     {
@@ -26,7 +25,6 @@ class TestContentHistory : public QObject
 private slots:
     void initTestCase()
     {
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
         m_db.AddItem(1, "media/1.mp4");
         m_db.AddItem(2, "media/2.mp4");
         m_db.Assign({1, 2});
@@ -36,7 +34,6 @@ private slots:
     {
         m_db.ClearHistory();
         m_db.SetUnreachable(false);
-        m_messages.clear();
     }
 
     void rowsWaitForTheServer()
@@ -45,6 +42,7 @@ private slots:
             m_db.CONTENTS_ASSIGNED_SEL, m_db.SELECT_CONTENTS_BY_GROUP,
             m_db.CONTENT_PLAY_HISTORY_INS, m_db.ServerUnreachable(), kClinic);
         TPlayHistoryWriter &history = display.history;
+        const QStringList &faults = display.faults.texts;
         const auto next = [&display] { display.next(); };
         display.start(); // 09:00:00, written at once
         QCOMPARE(m_db.HistoryContentIds(), QList<int>({ContentId(1)}));
@@ -56,12 +54,12 @@ private slots:
         QCOMPARE(history.PendingCount(), 3);
         QCOMPARE(display.player.added, QStringList({"media/1.mp4", "media/2.mp4", "media/1.mp4",
                                                     "media/2.mp4"})); // playback went on
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(faults, QStringList());
         QCOMPARE(m_db.HistoryContentIds().size(), 1);
 
         history.WritePendingReported(); // a reconnect that fails again keeps them
         QCOMPARE(history.PendingCount(), 3);
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(faults, QStringList());
 
         m_db.SetUnreachable(false);
         history.WritePendingReported(); // the connection is back
@@ -69,7 +67,7 @@ private slots:
         const QList<QPair<int, QTime>> expected = {
             {1, QTime(9, 0, 0)}, {2, QTime(9, 0, 30)}, {1, QTime(9, 1, 0)}, {2, QTime(9, 1, 30)}};
         QCOMPARE(written(), expected);
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(faults, QStringList());
 
         next(); // and on as usual
         QCOMPARE(m_db.HistoryContentIds().size(), 5);
@@ -95,13 +93,15 @@ private slots:
     {
         // A kept row the server refuses once it is back: shown once, the rest written.
         TPlayHistoryWriter history(m_db.CONTENT_PLAY_HISTORY_INS, m_db.ServerUnreachable());
+        FaultLog faults;
+        faults.Watch(&history);
         const QDateTime at(QDate(2024, 3, 4), QTime(9, 0, 0));
         m_db.SetUnreachable(true);
         history.InsertPlayHistory(at, ContentId(1), kNoClinic);
         history.InsertPlayHistory(at.addSecs(30), ContentId(2), kClinic);
         m_db.SetUnreachable(false);
         history.WritePendingReported();
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(faults.texts.size(), 1);
         QCOMPARE(history.PendingCount(), 1);
         history.WritePendingReported();
         QCOMPARE(history.PendingCount(), 0);

@@ -2,7 +2,7 @@
 // A clinic's content on rows in memory for the playlist's own tests: the assigned rows, the
 // groups' items, the play-history procedure and a player that numbers its media as libVLC's
 // control does. No server, no window.
-#include "core/ErrorDisplay.h"
+#include "FaultLog.h"
 #include "core/content/ContentPlayer.h"
 #include "core/content/TContentPlaylist.h"
 #include "core/content/TPlayHistoryWriter.h"
@@ -63,16 +63,15 @@ struct Clinic
     NumberedPlayer player;
     TContentPlaylist playlist{&assigned, &items, &history, &player};
 
-    QStringList messages; // what would have been shown to the user
+    FaultLog faults; // what the program would tell a person of
 
     Clinic()
     {
-        ErrorDisplay::SetSink([this](const QString &text) { messages << text; });
+        faults.Watch(&playlist, &history);
         playlist.SetMemberId(7);
         playlist.SetClock([this] { return now; });
         playlist.SetRetryPauses(10, 10);
     }
-    ~Clinic() { ErrorDisplay::SetSink(nullptr); }
     Clinic(const Clinic &) = delete;
     Clinic &operator=(const Clinic &) = delete;
 

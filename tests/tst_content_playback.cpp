@@ -6,6 +6,7 @@
 #include "core/content/TDataCursor.h"
 #include "core/content/TPlayHistoryWriter.h"
 #include "core/db/TUniAlerter.h"
+#include "media/ErrorDisplay.h"
 #include "media/TVLCPlugin2.h"
 #include "media/TVlcContentPlayer.h"
 #include "tst_content_fixture.h"
@@ -91,6 +92,8 @@ private slots:
     {
         REQUIRE_TEST_DATABASE();
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        // The unattended screen's faults, which go to the log alone, count too.
+        ErrorDisplay::SetLogSink([this](const QString &text) { m_messages << text; });
         CreateClinics(m_config.path());
         const QList<QPair<int, double>> clips = {{A, 0.6}, {B, 0.6},    {C, 0.6},  {D, 0.6},
                                                  {T, 0.6}, {Long, 2.5}, {g1, 0.6}, {g2, 0.6}};

@@ -1,6 +1,7 @@
 // The TV display's content loop on the clinic's rows in memory, with a player that only
 // notes what it is asked: the order of the loop, the history rows, the end guard, the
 // reloads that return to the remembered rows, an empty assignment, failing items.
+#include "FaultLog.h"
 #include "MemContentFixture.h"
 #include "core/content/TContentPlaylist.h"
 #include "core/content/TDataCursor.h"
@@ -44,7 +45,7 @@ class TestContentPlaylist : public QObject
     Q_OBJECT
 
     Clinic m_db;
-    QStringList m_messages;
+    FaultLog m_faults;
     std::unique_ptr<FakePlayer> m_player;
     std::unique_ptr<TPlayHistoryWriter> m_history;
     std::unique_ptr<TContentPlaylist> m_playlist;
@@ -83,7 +84,6 @@ class TestContentPlaylist : public QObject
 private slots:
     void initTestCase()
     {
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
         for (int n : {A, B, C, D, g1, g2, g3})
             m_db.AddItem(n, urlOf(n));
         m_db.AddGroup(G, {g1, g2});
@@ -101,7 +101,7 @@ private slots:
     {
         m_db.Assign({});
         m_db.ClearHistory();
-        m_messages.clear();
+        m_faults.texts.clear();
         // A fresh window each time; the data module's lists are shared, as in the program.
         m_player = std::make_unique<FakePlayer>();
         m_history = std::make_unique<TPlayHistoryWriter>(m_db.CONTENT_PLAY_HISTORY_INS,
@@ -111,6 +111,7 @@ private slots:
                                                         m_history.get(), m_player.get());
         m_playlist->SetMemberId(kClinic);
         m_playlist->SetRetryPauses(20, 200);
+        m_faults.Watch(m_history.get(), m_playlist.get());
     }
 
     void loop_data()
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(played(), expected);
         QCOMPARE(m_db.HistoryContentIds(),
                  ids(expected)); // one row per start, group items by BASE_ID
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(m_faults.texts, QStringList());
     }
 
     // Every read is a round trip to a server far away: a show reads the assignment once,
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(m_player->added, QStringList());         // nothing asked of the player
         QCOMPARE(m_db.HistoryContentIds(), QList<int>()); // no proof of play for nothing
         QVERIFY(m_playlist->WaitingForContent());
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(m_faults.texts, QStringList());
 
         // The assignment event brings content: playback starts with its first row.
         m_db.Assign(assigned + QList<int>{G, B});
@@ -352,13 +353,13 @@ private slots:
         m_playlist->SetMemberId(kNoClinic); // the server refuses the row
         m_playlist->PlayCurrentMedia();
         m_playlist->SetMemberId(kClinic);
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_faults.texts.size(), 1);
         QCOMPARE(m_player->calls, QStringList({"stop", "clear", "add " + urlOf(A), "play 0"}));
         QCOMPARE(m_history->PendingCount(), 0); // not kept: it would be refused again
-        m_messages.clear();
+        m_faults.texts.clear();
         m_playlist->PlayCurrentMedia(); // the next start works again
         QCOMPARE(played(), QList<int>({A, A}));
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(m_faults.texts, QStringList());
     }
 
     void playerFailureIsReported()
@@ -366,8 +367,8 @@ private slots:
         m_db.Assign({A, B});
         m_player->failPlay = true;
         show();
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first(), QString("cannot play"));
+        QCOMPARE(m_faults.texts.size(), 1);
+        QCOMPARE(m_faults.texts.first(), QString("cannot play"));
         QCOMPARE(m_db.HistoryContentIds(), ids({})); // a start that failed proves nothing
     }
 

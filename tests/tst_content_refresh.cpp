@@ -68,7 +68,7 @@ private slots:
         // A timed item records the item that was current.
         clinic.playlist.PlayTimedItem(urlOf(99));
         QCOMPARE(clinic.recorded().last(), int(B));
-        QCOMPARE(clinic.messages, QStringList());
+        QCOMPARE(clinic.faults.texts, QStringList());
     }
 
     // The retry was armed with a group item; an edit then empties that group.

@@ -58,7 +58,7 @@ private slots:
         }
         QCOMPARE(clinic.played(), played);
         QCOMPARE(clinic.recorded(), recorded);
-        QCOMPARE(clinic.messages, QStringList());
+        QCOMPARE(clinic.faults.texts, QStringList());
     }
 
     void retryThatPlaysKeepsItsStartTime()

@@ -24,7 +24,6 @@ class TestContentSchedule : public QObject
     Q_OBJECT
 
     Clinic m_db;
-    QStringList m_messages;
 
     // The schedule list as it was read, without reading it.
     void setRows(const QStringList &times)
@@ -58,7 +57,6 @@ class TestContentSchedule : public QObject
 private slots:
     void initTestCase()
     {
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
         for (int n = 1; n <= 9; ++n)
             m_db.AddItem(n, QStringLiteral("media/%1.mp4").arg(n));
     }

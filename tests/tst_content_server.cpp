@@ -58,6 +58,7 @@ struct ShownLoop
           playlist(module.CONTENTS_ASSIGNED_SEL, module.SELECT_CONTENTS_BY_GROUP, &history, &player)
     {
         playlist.SetMemberId(gMemberId);
+        faults.Watch(&history, &playlist);
         playlist.LoadPlaylist();
         playlist.PlayCurrentMedia();
     }
@@ -65,6 +66,7 @@ struct ShownLoop
     FakePlayer player;
     TPlayHistoryWriter history;
     TContentPlaylist playlist;
+    FaultLog faults;
 };
 
 } // namespace
@@ -75,7 +77,6 @@ class TestContentServer : public QObject
 
     QTemporaryDir m_config;
     std::unique_ptr<TDataModule1> m_module;
-    QStringList m_messages;
 
     QList<int> played(const FakePlayer &player) const
     {
@@ -101,7 +102,6 @@ private slots:
     void initTestCase()
     {
         REQUIRE_TEST_DATABASE();
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
         CreateClinics(m_config.path());
         for (int n : {A, B, g1, g2})
             AddItem(n, urlOf(n));
@@ -117,11 +117,7 @@ private slots:
             DropClinics();
     }
 
-    void init()
-    {
-        ClearHistory();
-        m_messages.clear();
-    }
+    void init() { ClearHistory(); }
 
     void playlistLoadsAdvancesAndRecords()
     {
@@ -134,7 +130,7 @@ private slots:
         const QList<int> expected = {A, g1, g2, B, A};
         QCOMPARE(played(player), expected);
         QCOMPARE(HistoryContentIds(), ids(expected)); // group items by BASE_ID
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(display.faults.texts, QStringList());
     }
 
     void assignmentEventStartsTheWaitingPlaylist()
@@ -260,7 +256,7 @@ private slots:
         QCOMPARE(history.PendingCount(), 3);
         QCOMPARE(display.player.added, QStringList({"media/1.mp4", "media/2.mp4", "media/1.mp4",
                                                     "media/2.mp4"})); // playback went on
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(display.faults.texts, QStringList());
         QCOMPARE(HistoryContentIds().size(), 1);
 
         relay.pass();
@@ -274,7 +270,7 @@ private slots:
         const QList<QPair<int, QTime>> expected = {
             {1, QTime(9, 0, 0)}, {2, QTime(9, 0, 30)}, {1, QTime(9, 1, 0)}, {2, QTime(9, 1, 30)}};
         QCOMPARE(written, expected);
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(display.faults.texts, QStringList());
 
         next(); // and on as usual
         QCOMPARE(HistoryContentIds().size(), 5);

@@ -11,6 +11,7 @@
 #include "core/content/TContentSchedule.h"
 #include "core/content/TDataCursor.h"
 #include "core/db/TUniAlerter.h"
+#include "media/ErrorDisplay.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_content_fixture.h"
 
@@ -50,13 +51,18 @@ class TestContentWindow : public QObject
     QTemporaryDir m_media;
     std::unique_ptr<TDataModule1> m_module;
     std::unique_ptr<client::TfmOrvixPlayer> m_display;
-    QStringList m_messages;
+    QStringList m_messages; // every box and every fault for the log alone
+    QStringList m_boxes;
+    QStringList m_logged;
 
 private slots:
     void initTestCase()
     {
         REQUIRE_TEST_DATABASE();
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text, m_boxes << text; });
+        // The unattended screen's faults, which go to the log alone, count too.
+        ErrorDisplay::SetLogSink(
+            [this](const QString &text) { m_messages << text, m_logged << text; });
         CreateClinics(m_config.path());
         AddItem(1, MakeClip(m_media.path(), "clipA", 0.6));
         AddItem(2, MakeClip(m_media.path(), "clipB", 0.6));
@@ -139,6 +145,23 @@ private slots:
         m_display->VLCPlugin21->PlaylistStop();
         m_display->hide();
         QCOMPARE(m_messages, QStringList());
+    }
+
+    // Nobody watches the waiting room's screen: a play-history row that the server refuses
+    // goes to the log, and no box opens there; the content plays on.
+    void refusedHistoryRowGoesToTheLogAlone()
+    {
+        m_display->show();
+        QCOMPARE(m_messages, QStringList());
+        m_display->Playlist->SetMemberId(kOtherClinic);      // not this PC's clinic: refused
+        QTRY_VERIFY_WITH_TIMEOUT(!m_logged.isEmpty(), 5000); // at the next item's start
+        QVERIFY2(m_logged.first().contains("E_ORVIX_CLINIC"), qPrintable(m_logged.first()));
+        QCOMPARE(m_boxes, QStringList());
+        QVERIFY(m_display->Playlist->CURRENT_MEDIA_ID != 0);
+        m_display->VLCPlugin21->PlaylistStop();
+        m_display->hide();
+        m_messages.clear();
+        m_logged.clear();
     }
 
     void bannerPictures_data()

@@ -1,9 +1,9 @@
 // The data module against the real server: the PC's identity, the version and log-in
 // calls, event delivery, the waiting-list dataset and the way back after a lost server.
+#include "FaultLog.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "core/DataModuleHelpers.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
@@ -39,7 +39,6 @@ class TestDataModule : public QObject
     Q_OBJECT
 
     QTemporaryDir m_config;
-    QStringList m_messages;
 
     QString identityFile() const { return m_config.filePath("Pellam/orvix.conf"); }
 
@@ -62,7 +61,6 @@ class TestDataModule : public QObject
     {
         gMemberId = 0;
         gsCompName.clear();
-        m_messages.clear();
         return std::make_unique<TDataModule1>(kind, ConnectionSettings::load());
     }
 
@@ -79,7 +77,6 @@ private slots:
     {
         REQUIRE_TEST_DATABASE();
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
         cleanupTestCase();
         const QString member = "INSERT INTO MEMBER (ID, MEMBER_UID, COMP_NAME, APPROVED) "
                                "VALUES (?, ?, ?, ?)";
@@ -147,12 +144,11 @@ private slots:
         auto module = createModule();
         QCOMPARE(gMemberId, memberId);
         QCOMPARE(gsCompName, memberId ? kClinicName : QString());
-        if (message.isEmpty()) {
-            QCOMPARE(m_messages, QStringList());
-        } else {
-            QCOMPARE(m_messages.size(), 1);
-            QVERIFY2(m_messages.first().startsWith(message), qPrintable(m_messages.first()));
-        }
+        if (message.isEmpty())
+            QCOMPARE(module->StartMessage(), QString());
+        else
+            QVERIFY2(module->StartMessage().startsWith(message),
+                     qPrintable(module->StartMessage()));
     }
 
     void chairKeepsNoClinicName()
@@ -198,7 +194,6 @@ private slots:
             QVERIFY2(e.message().contains("127.0.0.1:1"), qPrintable(e.message()));
             QVERIFY(!e.message().contains(qEnvironmentVariable("ORVIX_DB_PASSWORD")));
         }
-        QCOMPARE(m_messages, QStringList()); // the identity was never looked up
     }
 
     void serverVersion()
@@ -291,6 +286,8 @@ private slots:
         TestDatabase::exec("INSERT INTO RESERVE1 (P_NAME, MEMBER_ID) VALUES ('남의 환자', ?)",
                            {kUnapprovedClinic});
         TWaitingListQuery query(module->UniConnection1, "RESERVE1");
+        FaultLog faults;
+        faults.Watch(&query);
         connect(&query, &TWaitingListQuery::NewRecord, &query, [&query] {
             query.SetFieldValue("call_btn", 1);
             query.SetFieldValue("del_btn", 1);
@@ -325,7 +322,7 @@ private slots:
             query.Append();
             QVERIFY2(
                 query.setData(query.index(query.currentRow(), TWaitingListQuery::ColPName), name),
-                qPrintable(m_messages.join('\n')));
+                qPrintable(faults.texts.join('\n')));
         }
         QCOMPARE(storedNames(), (QStringList{"홍길동", "김철수"}));
         QCOMPARE(query.RecordCount(), 2);
@@ -344,7 +341,7 @@ private slots:
         query.Append();
         const QString tooLong(31, QChar(u'가'));
         QVERIFY(!query.setData(query.index(2, TWaitingListQuery::ColPName), tooLong));
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(faults.texts.size(), 1);
         QCOMPARE(query.state(), TWaitingListQuery::State::Insert);
         QCOMPARE(query.FieldValue(2, TWaitingListQuery::ColPName).toString(), tooLong);
         query.Cancel();

@@ -58,6 +58,8 @@ private slots:
         QCOMPARE(QGuiApplication::screens().size(),
                  qEnvironmentVariableIntValue("ORVIX_TEST_MONITORS"));
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        // The unattended screen's faults, which go to the log alone, count too.
+        ErrorDisplay::SetLogSink([this](const QString &text) { m_messages << text; });
         CreateClinics(m_config.path());
         m_module = CreateDataModule();
         m_mainWindow = std::make_unique<QWidget>();

@@ -3,10 +3,10 @@
 // PC's identity for the first, the data module, and a speech output that keeps the audio.
 #include "TestClinic.h"
 #include "TestDatabase.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
 #include "core/speech/SpeechOutput.h"
+#include "media/ErrorDisplay.h"
 
 #include <QDir>
 #include <QMutex>

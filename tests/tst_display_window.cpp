@@ -66,6 +66,8 @@ private slots:
     {
         REQUIRE_TEST_DATABASE();
         ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
+        // The unattended screen's faults, which go to the log alone, count too.
+        ErrorDisplay::SetLogSink([this](const QString &text) { m_messages << text; });
         CreateClinics(m_config.path());
         TestDatabase::exec("DELETE FROM RESERVE1 WHERE MEMBER_ID IN (9301, 9302)");
         m_module = CreateDataModule();

@@ -12,7 +12,6 @@
 #include "client/UfmClientMain.h"
 #include "client/display/TRowNumberModel.h"
 #include "client/display/UOrvixPlayer.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"

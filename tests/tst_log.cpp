@@ -1,7 +1,6 @@
 // The log: Qt's warnings and errors land in a rotating file with time stamps, debug
 // messages do not, messages shown in a box are kept too, and the state folder follows
 // XDG_STATE_HOME.
-#include "core/ErrorDisplay.h"
 #include "core/log/Log.h"
 #include "core/log/TLogFile.h"
 #include "core/platform/SystemLog.h"
@@ -35,7 +34,6 @@ private slots:
     void messagesByLevel();
     void entriesCarryATimeStamp();
     void rotatesAtTheSizeAndKeepsTheCount();
-    void aBoxShownIsAlsoLogged();
     void stateFolderFollowsXdg();
     void installWritesUnderTheStateFolder();
 
@@ -112,20 +110,6 @@ void TestLog::rotatesAtTheSizeAndKeepsTheCount()
     const QStringList older = linesOf(path + ".1");
     QVERIFY(older.last() < linesOf(path).first());
     QVERIFY(linesOf(path + ".2").last() < older.first());
-}
-
-void TestLog::aBoxShownIsAlsoLogged()
-{
-    const QString path = m_dir.filePath(QStringLiteral("box.log"));
-    Log::InstallFile(path, 1024 * 1024, 3);
-    QStringList shown;
-    ErrorDisplay::SetPresenter([&](const QString &text) { shown << text; });
-    ErrorDisplay::ShowMessage(QStringLiteral("데이터베이스 서버와의 연결이 끊어졌습니다."));
-    ErrorDisplay::SetPresenter(nullptr);
-    QCOMPARE(shown.size(), 1);
-    const QStringList lines = linesOf(path);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY(lines[0].endsWith(QStringLiteral(" ERROR 데이터베이스 서버와의 연결이 끊어졌습니다.")));
 }
 
 void TestLog::stateFolderFollowsXdg()

@@ -1,7 +1,7 @@
 // The TV display while the server is out of reach: the playlist plays on from the rows it
 // has, a group whose items cannot be fetched is passed over for now, its play-history rows
 // are kept, and no message opens.
-#include "core/ErrorDisplay.h"
+#include "FaultLog.h"
 #include "core/content/ContentPlayer.h"
 #include "core/content/TContentPlaylist.h"
 #include "core/content/TPlayHistoryWriter.h"
@@ -35,8 +35,6 @@ class TestOfflinePlaylist : public QObject
 private slots:
     void groupThatCannotBeFetchedIsPassedOver()
     {
-        QStringList messages;
-        ErrorDisplay::SetSink([&](const QString &text) { messages << text; });
         TMemRowSource assigned({"ID", "CONTENT_ID", "IS_PLAYLIST", "C_URL"});
         assigned.setFixedRows(
             {{1, 11, 0, "media/a.mp4"}, {2, 20, 1, QString()}, {3, 12, 0, "media/b.mp4"}});
@@ -48,6 +46,8 @@ private slots:
         NotingPlayer player;
         TContentPlaylist playlist(&assigned, &groupItems, &history, &player);
         playlist.SetMemberId(7);
+        FaultLog faults;
+        faults.Watch(&history, &playlist);
         const auto finish = [&] {
             playlist.VLCPlugin21MediaPlayerLengthChanged(1000);
             playlist.VLCPlugin21MediaPlayerVout(1);
@@ -65,7 +65,7 @@ private slots:
         finish();
         QCOMPARE(player.added, QStringList({"media/a.mp4", "media/b.mp4", "media/a.mp4"}));
         QCOMPARE(history.PendingCount(), 2);
-        QCOMPARE(messages, QStringList());
+        QCOMPARE(faults.texts, QStringList());
 
         // Back: the group plays again when its turn comes, the kept rows go first.
         away = false;
@@ -75,8 +75,7 @@ private slots:
         QCOMPARE(player.added.last(), QStringLiteral("media/g1.mp4"));
         QCOMPARE(history.PendingCount(), 0);
         QCOMPARE(historyProc.executions().size(), 4);
-        QCOMPARE(messages, QStringList());
-        ErrorDisplay::SetSink(nullptr);
+        QCOMPARE(faults.texts, QStringList());
     }
 };
 

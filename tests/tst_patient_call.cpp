@@ -1,5 +1,5 @@
 // The call announcement's sequence on rows in memory: no server, no window.
-#include "core/ErrorDisplay.h"
+#include "FaultLog.h"
 #include "core/content/NamePrivacy.h"
 #include "core/content/TPatientCall.h"
 #include "core/db/TMemRowSource.h"
@@ -16,7 +16,7 @@ class TestPatientCall : public QObject
     std::unique_ptr<TMemRowSource> m_calls;
     std::unique_ptr<TMemRowSource> m_clear;
     std::unique_ptr<TPatientCall> m_call;
-    QStringList m_reported;
+    FaultLog m_faults;
     uint32_t m_tick = 0;
 
     void pending(const QStringList &messages)
@@ -36,10 +36,9 @@ private slots:
         m_call->SetMemberId(17);
         m_call->CallTiming.MessageTime = 5;
         m_call->SetTickSource([this] { return m_tick; });
-        m_reported.clear();
-        ErrorDisplay::SetSink([this](const QString &text) { m_reported << text; });
+        m_faults.texts.clear();
+        m_faults.Watch(m_call.get());
     }
-    void cleanup() { ErrorDisplay::SetSink(nullptr); }
 
     void aPendingCallIsShownTurnedDownSpokenAndCleared()
     {
@@ -61,7 +60,7 @@ private slots:
         QVERIFY(m_call->TimerCaller->isActive());
         QCOMPARE(m_clear->executions().size(), 1);
         QCOMPARE(m_clear->executions().first().value("M_ID").toInt(), 17);
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_faults.texts.isEmpty());
     }
 
     void maskedName_data()
@@ -154,7 +153,7 @@ private slots:
         m_call->ShowPatientCall();
         QCOMPARE(shown.size(), 0);
         QCOMPARE(m_clear->executions().size(), 1);
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_faults.texts.isEmpty());
     }
 
     void aFailedClearIsReportedOnce()
@@ -162,7 +161,7 @@ private slots:
         pending({"가님, 들어 오세요. "});
         m_clear->setFailure("refused");
         m_call->ShowPatientCall();
-        QCOMPARE(m_reported, QStringList{"refused"});
+        QCOMPARE(m_faults.texts, QStringList{"refused"});
         QVERIFY(m_call->TimerCaller->isActive()); // the call was still shown
     }
 

@@ -2,12 +2,12 @@
 // and company list, a registration for each role with the package it starts and the
 // clinic's login it leaves in the PC's connection file, the keys it refuses, and the server
 // side's free user UID and all-or-nothing registration.
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/setup/PcConnectionFile.h"
 #include "core/setup/SetupHelpers.h"
 #include "core/setup/TSetupRegistration.h"
 #include "core/setup/TSetupServer.h"
+#include "media/ErrorDisplay.h"
 #include "setup/UfmSetup.h"
 #include "tst_setup_fixture.h"
 

@@ -5,9 +5,9 @@
 // and a PC of the demo clinic, whose login the test run made.
 #include "client/TWaitingListGrid.h"
 #include "client/UfmClientMain.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/UDataModule.h"
+#include "media/ErrorDisplay.h"
 #include "tst_setup_fixture.h"
 
 // The setup program's dialog, not the desk client's settings panel of the same file name.
@@ -124,7 +124,7 @@ void TestSetupEndToEnd::deskClientResolvesTheNewIdentity()
     gsCompName.clear();
     auto dataModule =
         std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(dataModule->StartMessage(), QString());
     QCOMPARE(gMemberId, kClinic);
     QCOMPARE(gsCompName, kClinicName);
 
@@ -187,7 +187,7 @@ void TestSetupEndToEnd::demoClinicPcConnectsWithItsOwnLogin()
     gMemberId = 0;
     auto dataModule =
         std::make_unique<TDataModule1>(ProgramKind::DeskClient, ConnectionSettings::load());
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(dataModule->StartMessage(), QString());
     QCOMPARE(gMemberId, kDemoClinic);
     QCOMPARE(gsCompName, QStringLiteral("오르빅스 치과의원"));
 }

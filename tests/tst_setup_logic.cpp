@@ -3,7 +3,6 @@
 // PC's connection file and the wait for a started program.
 #include "OwnerOnly.h"
 #include "core/DataModuleHelpers.h"
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/enrol/ClinicLoginSeal.h"
 #include "core/setup/PcConnectionFile.h"
@@ -128,13 +127,11 @@ class TestSetupLogic : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { m_messages.clear(); }
     void initTestCase()
     {
         // Before the first settings object: the folder is read once per process.
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        ErrorDisplay::SetSink([this](const QString &text) { m_messages << text; });
     }
 
     void makeUserUid_data()
@@ -532,15 +529,14 @@ private slots:
                                            "echo done > '%1.seen'\n")
                                 .arg(release));
         int pumps = 0;
-        const bool started = ExecuteAndWait(script, QString(), [&] {
+        const QString notStarted = ExecuteAndWait(script, QString(), [&] {
             if (++pumps == 3)
                 QFile(release).open(QIODevice::WriteOnly);
             return true;
         });
-        QVERIFY(started);
+        QCOMPARE(notStarted, QString());
         QVERIFY(pumps >= 3);
         QVERIFY(QFile::exists(release + ".seen")); // returned only after the end
-        QVERIFY(m_messages.isEmpty());
     }
 
     void executeAndWaitReportsStartFailure_data()
@@ -560,10 +556,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("#!/bin/sh\n");
         }
-        QVERIFY(!ExecuteAndWait(path, QString(), [] { return true; }));
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages.first().startsWith(QStringLiteral("설치 파일을 실행할 수 없습니다.")));
-        QVERIFY(m_messages.first().contains(path));
+        const QString notStarted = ExecuteAndWait(path, QString(), [] { return true; });
+        QVERIFY(notStarted.startsWith(QStringLiteral("설치 파일을 실행할 수 없습니다.")));
+        QVERIFY(notStarted.contains(path));
     }
 
     void executeAndWaitPassesParameters()
@@ -572,7 +567,8 @@ private slots:
         const QString script = dir.filePath("args.exe");
         writeScript(script,
                     QStringLiteral("printf '%s|' \"$@\" > '%1'\n").arg(dir.filePath("out")));
-        QVERIFY(ExecuteAndWait(script, QStringLiteral("--one \"two words\""), [] { return true; }));
+        QCOMPARE(ExecuteAndWait(script, QStringLiteral("--one \"two words\""), [] { return true; }),
+                 QString());
         QFile out(dir.filePath("out"));
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(out.readAll(), QByteArray("--one|two words|"));
@@ -589,7 +585,6 @@ private:
     }
 
     QTemporaryDir m_config;
-    QStringList m_messages;
 };
 
 QTEST_GUILESS_MAIN(TestSetupLogic)

@@ -4,12 +4,12 @@
 #include "TestClinic.h"
 #include "client/UfmClientMain.h"
 #include "client/UfmUpdate.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/db/TUniAlerter.h"
 #include "core/db/TWaitingListQuery.h"
 #include "core/update/UpdateMemory.h"
 #include "core/update/UpdateSignature.h"
+#include "media/ErrorDisplay.h"
 #include "tst_update_fixture.h"
 
 #include <QGroupBox>

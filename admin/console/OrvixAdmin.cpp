@@ -2,10 +2,11 @@
 // (ORVIX_DB_* variables or the settings file) as the maker, with the role ORVIX_ADMIN, as
 // orvix_admin does.
 #include "admin/console/TfmAdminConsole.h"
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/admin/TMakerWorker.h"
 #include "core/log/Log.h"
 #include "core/platform/SignalBridge.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 
 #include <QTimer>
@@ -24,7 +25,7 @@ int main(int argc, char *argv[])
     try {
         window = std::make_unique<admin::TfmAdminConsole>(ConnectionSettings::load());
     } catch (const std::exception &e) {
-        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::ShowMessage(MessageOf(e));
         return 1;
     }
     QObject::connect(&window->Worker(), &TMakerWorker::taskFinished, &termination,

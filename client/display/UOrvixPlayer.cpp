@@ -3,7 +3,6 @@
 #include "client/display/TDisplayGrid.h"
 #include "client/display/TImageEnView.h"
 #include "client/display/TRowNumberModel.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/TWorkerThread.h"
@@ -17,6 +16,7 @@
 #include "core/db/TUniAlerter.h"
 #include "core/platform/Platform.h"
 #include "core/speech/CallSpeech.h"
+#include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
@@ -108,6 +108,7 @@ void TfmOrvixPlayer::createPatientCall()
     connect(PatientCall, &TPatientCall::SpeakRequested, this, [this](const QString &message) {
         BMDThread1->Start([this, message] { BMDThread1Execute(message); });
     });
+    connect(PatientCall, &TPatientCall::errorOccurred, this, &ErrorDisplay::LogOnly);
 }
 
 void TfmOrvixPlayer::ApplyNamePrivacy()
@@ -153,6 +154,11 @@ void TfmOrvixPlayer::createContent()
                                   DataModule1->ADVERTIZE_DATA_SEL_IMAGE, this);
     TimerAdver = Adverts->TimerAdver;
     connect(Adverts, &TAdvertRotation::ImageLoaded, ImageEnView1, &TImageEnView::LoadFromBuffer);
+    // Nobody watches the waiting room's screen for errors: they go to the log alone.
+    connect(PlayHistory, &TPlayHistoryWriter::errorOccurred, this, &ErrorDisplay::LogOnly);
+    connect(Playlist, &TContentPlaylist::errorOccurred, this, &ErrorDisplay::LogOnly);
+    connect(Schedule, &TContentSchedule::errorOccurred, this, &ErrorDisplay::LogOnly);
+    connect(Adverts, &TAdvertRotation::errorOccurred, this, &ErrorDisplay::LogOnly);
 
     lblPosition = new QLabel(this);
     lblPosition->setObjectName(QStringLiteral("lblPosition"));
@@ -162,24 +168,25 @@ void TfmOrvixPlayer::createContent()
 
     // Player notifications, with the number of the media they came from: the playlist
     // drops those of a media that is no longer current. A failure in them (a play-history
-    // row) goes to the default error display.
+    // row) goes to the log.
     connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEndReached, this, [this](quint64 play) {
-        ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerEndReached(play); });
+        ErrorDisplay::GuardLogOnly([&] { Playlist->VLCPlugin21MediaPlayerEndReached(play); });
     });
     connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerEncounteredError, this, [this](quint64 play) {
-        ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerEncounteredError(play); });
+        ErrorDisplay::GuardLogOnly([&] { Playlist->VLCPlugin21MediaPlayerEncounteredError(play); });
     });
     connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerLengthChanged, this,
             [this](qint64 length, quint64 play) {
-                ErrorDisplay::Guard(
+                ErrorDisplay::GuardLogOnly(
                     [&] { Playlist->VLCPlugin21MediaPlayerLengthChanged(length, play); });
             });
     connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerVout, Playlist,
             &TContentPlaylist::VLCPlugin21MediaPlayerVout);
-    connect(
-        VLCPlugin21, &TVLCPlugin2::MediaPlayerTimeChanged, this, [this](qint64 time, quint64 play) {
-            ErrorDisplay::Guard([&] { Playlist->VLCPlugin21MediaPlayerTimeChanged(time, play); });
-        });
+    connect(VLCPlugin21, &TVLCPlugin2::MediaPlayerTimeChanged, this,
+            [this](qint64 time, quint64 play) {
+                ErrorDisplay::GuardLogOnly(
+                    [&] { Playlist->VLCPlugin21MediaPlayerTimeChanged(time, play); });
+            });
 }
 
 QWidget *TfmOrvixPlayer::createPanelList()
@@ -315,19 +322,22 @@ void TfmOrvixPlayer::createAlerters()
 
     // A failed reload goes to the default error display; the list keeps its rows.
     connect(UniAlerter1, &TUniAlerter::Event, this,
-            [this] { ErrorDisplay::Guard([this] { UniAlerter1Event(); }); });
+            [this] { ErrorDisplay::GuardLogOnly([this] { UniAlerter1Event(); }); });
     connect(UniAlerter2, &TUniAlerter::Event, this,
-            [this] { ErrorDisplay::Guard([this] { UniAlerter2Event(); }); });
+            [this] { ErrorDisplay::GuardLogOnly([this] { UniAlerter2Event(); }); });
     connect(UniAlerterCall, &TUniAlerter::Event, this,
-            [this] { ErrorDisplay::Guard([this] { UniAlerterCallEvent(); }); });
+            [this] { ErrorDisplay::GuardLogOnly([this] { UniAlerterCallEvent(); }); });
     connect(UniAlerterAdver, &TUniAlerter::Event, this,
-            [this] { ErrorDisplay::Guard([this] { Adverts->UniAlerterAdverEvent(); }); });
-    connect(UniAlerterPlaylist, &TUniAlerter::Event, this,
-            [this] { ErrorDisplay::Guard([this] { Playlist->UniAlerterPlaylistEvent(); }); });
-    connect(UniAlerterContents, &TUniAlerter::Event, this,
-            [this] { ErrorDisplay::Guard([this] { Playlist->UniAlerterContentsEvent(); }); });
-    connect(UniAlerterScheduler, &TUniAlerter::Event, this,
-            [this] { ErrorDisplay::Guard([this] { Schedule->UniAlerterSchedulerEvent(); }); });
+            [this] { ErrorDisplay::GuardLogOnly([this] { Adverts->UniAlerterAdverEvent(); }); });
+    connect(UniAlerterPlaylist, &TUniAlerter::Event, this, [this] {
+        ErrorDisplay::GuardLogOnly([this] { Playlist->UniAlerterPlaylistEvent(); });
+    });
+    connect(UniAlerterContents, &TUniAlerter::Event, this, [this] {
+        ErrorDisplay::GuardLogOnly([this] { Playlist->UniAlerterContentsEvent(); });
+    });
+    connect(UniAlerterScheduler, &TUniAlerter::Event, this, [this] {
+        ErrorDisplay::GuardLogOnly([this] { Schedule->UniAlerterSchedulerEvent(); });
+    });
 }
 
 QList<TUniAlerter *> TfmOrvixPlayer::Alerters() const
@@ -358,7 +368,7 @@ void TfmOrvixPlayer::FormShow()
         LoadReserve2List();
         TUniAlerter::StartAll(Alerters()); // an active one stays as it is
     } catch (const std::exception &e) {
-        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+        ErrorDisplay::LogOnly(MessageOf(e));
     }
 }
 
@@ -489,7 +499,7 @@ void TfmOrvixPlayer::resizeEvent(QResizeEvent *event)
 void TfmOrvixPlayer::closeEvent(QCloseEvent *event)
 {
     bool canClose = true;
-    ErrorDisplay::Guard([&] { FormCloseQuery(canClose); });
+    ErrorDisplay::GuardLogOnly([&] { FormCloseQuery(canClose); });
     event->setAccepted(canClose);
 }
 

@@ -1,8 +1,8 @@
 #include "core/UDataModule.h"
 
 #include "core/DataModuleHelpers.h"
-#include "core/ErrorDisplay.h"
 #include "core/GlobalVars.h"
+#include "core/OrvixError.h"
 
 #include <QDateTime>
 
@@ -122,14 +122,14 @@ void TDataModule1::DataModuleCreate()
     try {
         const QString userId = ReadRegistryString(kIdentityKey, QStringLiteral("user_id"));
         if (userId.trimmed().isEmpty()) {
-            ErrorDisplay::ShowMessage(IdentityMessages::NotRegistered);
+            m_startMessage = IdentityMessages::NotRegistered;
             return;
         }
         MEMBER_SEL_GUID->setParam(QStringLiteral("MGUID"), userId);
         MEMBER_SEL_GUID->Refresh(); // opens it too: one read
         const QString problem = identityProblem();
         if (!problem.isEmpty()) {
-            ErrorDisplay::ShowMessage(problem);
+            m_startMessage = problem;
             return;
         }
         MEMBER_SEL_GUID->first();
@@ -139,8 +139,7 @@ void TDataModule1::DataModuleCreate()
         if (m_program == ProgramKind::DeskClient)
             gsCompName = compName;
     } catch (const std::exception &e) {
-        ErrorDisplay::ShowMessage(QStringLiteral("DataModule creation error...\r\n") +
-                                  ErrorDisplay::MessageOf(e));
+        m_startMessage = QStringLiteral("DataModule creation error...\r\n") + MessageOf(e);
     }
 }
 

@@ -21,6 +21,11 @@ public:
                  QObject *parent = nullptr);
     ~TDataModule1() override;
 
+    // Why the identity was not resolved at creation (the PC not registered or approved, or
+    // the reading's error); empty when it was. The program tells a person of it; creation
+    // completes all the same, with the member ID it had.
+    const QString &StartMessage() const { return m_startMessage; }
+
     ProgramKind program() const { return m_program; }
 
     // The newest version text the server holds for this program; empty without one.
@@ -79,6 +84,7 @@ private:
     QString identityProblem() const;
 
     ProgramKind m_program;
+    QString m_startMessage;
     QHash<QString, TStoredProc *> m_procs;
     QHash<QString, TDataSource *> m_sources;
 };

@@ -1,6 +1,6 @@
 #include "media/MessageBoxDisplay.h"
 
-#include "core/ErrorDisplay.h"
+#include "media/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QMessageBox>

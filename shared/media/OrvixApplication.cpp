@@ -1,12 +1,14 @@
 #include "media/OrvixApplication.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/platform/Platform.h"
+#include "media/ErrorDisplay.h"
 #include "media/MessageBoxDisplay.h"
 
 #include <QFont>
 
-OrvixApplication::OrvixApplication(int &argc, char **argv) : QApplication(argc, argv)
+OrvixApplication::OrvixApplication(int &argc, char **argv)
+    : QApplication(argc, argv), m_uncaught(ErrorDisplay::Report)
 {
     platform::LimitAllocatorPools();
     InstallFontSubstitutes();
@@ -32,7 +34,7 @@ bool OrvixApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        ErrorDisplay::Report(ErrorDisplay::MessageOf(e));
+        m_uncaught(MessageOf(e));
     }
     return false;
 }

@@ -3,7 +3,9 @@
 // requests to end the program end the window's session as the operator's own exit does,
 // the data module is made (without a connection there is nothing to run), and the window is
 // shown from the running loop, so that an end request can leave every nested loop too.
-#include "core/ErrorDisplay.h"
+// startFaults tells a person why the program cannot start or acts for no clinic: a box at
+// the desk (ErrorDisplay::ShowMessage), the log alone on an unattended PC.
+#include "core/OrvixError.h"
 #include "core/UDataModule.h"
 #include "core/db/TUniConnection.h"
 #include "core/log/Log.h"
@@ -15,7 +17,8 @@
 
 #include <memory>
 
-template <typename MainWindow> int RunProgram(OrvixApplication &app, ProgramKind kind)
+template <typename MainWindow>
+int RunProgram(OrvixApplication &app, ProgramKind kind, void (*startFaults)(const QString &text))
 {
     Log::Install(app.applicationName());
     // Declared first and the data module before the window, so that each outlives what
@@ -32,9 +35,11 @@ template <typename MainWindow> int RunProgram(OrvixApplication &app, ProgramKind
     try {
         dataModule = std::make_unique<TDataModule1>(kind, ConnectionSettings::load());
     } catch (const std::exception &e) {
-        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+        startFaults(MessageOf(e));
         return 1;
     }
+    if (!dataModule->StartMessage().isEmpty())
+        startFaults(dataModule->StartMessage());
     // The Firebird client has put its own handlers in with the connection: take them back,
     // also after a reconnect.
     termination.Install();

@@ -3,6 +3,7 @@
 // that plays nothing, a history writer and a clock the test moves. start() shows the list at
 // 09:00; next() lets the playing item run 30 s to its end, which starts the next one.
 #include "FakeContentPlayer.h"
+#include "FaultLog.h"
 #include "core/content/TContentPlaylist.h"
 #include "core/content/TPlayHistoryWriter.h"
 
@@ -22,6 +23,7 @@ public:
     {
         playlist.SetMemberId(memberId);
         playlist.SetClock([this] { return now; });
+        faults.Watch(&history, &playlist);
     }
     ClockedPlaylist(const ClockedPlaylist &) = delete;
     ClockedPlaylist &operator=(const ClockedPlaylist &) = delete;
@@ -44,6 +46,7 @@ public:
     TPlayHistoryWriter history;
     TContentPlaylist playlist;
     QDateTime now{QDate(2024, 3, 4), QTime(9, 0, 0)};
+    FaultLog faults;
 };
 
 } // namespace TestContent

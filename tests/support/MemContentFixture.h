@@ -4,7 +4,6 @@
 // ContentId(n) * 10 + position, the clinic's assignment row of n ContentId(n) * 10.
 #include "FakeContentPlayer.h"
 #include "MemClinic.h"
-#include "core/ErrorDisplay.h"
 
 #include <QTest>
 

@@ -1,6 +1,5 @@
 #include "core/admin/TClinicAccounts.h"
 
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/enrol/ClinicLoginSeal.h"
@@ -27,8 +26,7 @@ public:
             try {
                 (*step)();
             } catch (const std::exception &e) {
-                left +=
-                    QStringLiteral(" (되돌리지 못했습니다: %1)").arg(ErrorDisplay::MessageOf(e));
+                left += QStringLiteral(" (되돌리지 못했습니다: %1)").arg(MessageOf(e));
             }
         }
         m_steps.clear();
@@ -47,7 +45,7 @@ void Undoable(const QString &failed, const std::function<void(UndoSteps &)> &tas
         task(undo);
     } catch (const std::exception &e) {
         const QString left = undo.run();
-        throw OrvixError(failed + QStringLiteral(": ") + ErrorDisplay::MessageOf(e) + left);
+        throw OrvixError(failed + QStringLiteral(": ") + MessageOf(e) + left);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "core/admin/TMakerWorker.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 
 TMakerWorker::TMakerWorker(ConnectionSettings settings, QObject *parent)
@@ -32,7 +32,7 @@ void TMakerWorker::Post(const QString &failedText, Job job)
                 m_maker = std::make_unique<MakerConnection>(m_settings);
             finish = job(*m_maker);
         } catch (const std::exception &e) {
-            error = failedText + QStringLiteral(": ") + ErrorDisplay::MessageOf(e);
+            error = failedText + QStringLiteral(": ") + MessageOf(e);
             if (m_maker && !m_maker->data().Connected())
                 m_maker.reset(); // the next task opens it again
         }

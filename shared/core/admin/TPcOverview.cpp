@@ -1,6 +1,6 @@
 #include "core/admin/TPcOverview.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/TClinicAccounts.h"
 
@@ -88,8 +88,8 @@ QSet<QString> TPcOverview::AttachedCallers()
                                                  rows.asString(QStringLiteral("PID")),
                                                  rows.asString(QStringLiteral("PROCESS"))));
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("서버의 접속 목록을 읽지 못했습니다: %1")
-                                    .arg(ErrorDisplay::MessageOf(e));
+        qWarning().noquote()
+            << QStringLiteral("서버의 접속 목록을 읽지 못했습니다: %1").arg(MessageOf(e));
     }
     return callers;
 }

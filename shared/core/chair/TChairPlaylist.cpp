@@ -1,6 +1,6 @@
 #include "core/chair/TChairPlaylist.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/content/ContentPlayer.h"
 #include "core/content/TDataCursor.h"
 #include "core/content/TPlayHistoryWriter.h"
@@ -128,7 +128,7 @@ void TChairPlaylist::PlayCurrentMedia()
         m_player->PlaylistPlayItem(0);
         m_play = m_player->PlayNumber();
     } catch (const std::exception &e) {
-        emit Failed(ErrorDisplay::MessageOf(e));
+        emit errorOccurred(MessageOf(e));
         entryFailed();
         return;
     }
@@ -144,7 +144,7 @@ void TChairPlaylist::recordPlay()
     try {
         m_history->InsertPlayHistory(m_startedAt, CURRENT_MEDIA_ID, m_memberId);
     } catch (const std::exception &e) {
-        emit Failed(ErrorDisplay::MessageOf(e));
+        emit errorOccurred(MessageOf(e));
     }
 }
 

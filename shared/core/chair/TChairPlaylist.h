@@ -87,8 +87,8 @@ public:
 
 signals:
     void CaptionChanged(const QString &caption);
-    // Something the clinic should learn of; playback goes on by itself.
-    void Failed(const QString &message);
+    // A fault the clinic should learn of; playback goes on by itself.
+    void errorOccurred(const QString &text);
 
 private:
     void advance();

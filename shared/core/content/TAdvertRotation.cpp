@@ -1,6 +1,6 @@
 #include "core/content/TAdvertRotation.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/content/TDataCursor.h"
 #include "core/db/TRowSource.h"
 
@@ -101,7 +101,7 @@ bool TAdvertRotation::fetchOneListed()
             picture(adverId);
         } catch (const std::exception &e) {
             // The rest are left to their turns, which report a failure as any turn does.
-            qWarning().noquote() << ErrorDisplay::MessageOf(e);
+            qWarning().noquote() << MessageOf(e);
             m_toFetch.clear();
             return false;
         }
@@ -136,11 +136,11 @@ void TAdvertRotation::TimerAdverTick()
         if (m_serverReads != reads) // a kept picture tells nothing of the server
             m_failing = false;
     } catch (const std::exception &e) {
-        const QString text = ErrorDisplay::MessageOf(e);
+        const QString text = MessageOf(e);
         if (m_failing)
             qWarning().noquote() << text;
         else
-            ErrorDisplay::Report(text);
+            emit errorOccurred(text);
         m_failing = true;
     }
 }

@@ -49,6 +49,9 @@ public:
 signals:
     // The current advert's picture file as stored; empty when it has none.
     void ImageLoaded(const QByteArray &data);
+    // A fault this object caught in a handler of its own; the program tells a person of it
+    // (a box at the desk, the log on an unattended screen).
+    void errorOccurred(const QString &text);
 
 private:
     void setTimerEnabled(bool enabled);

@@ -1,6 +1,5 @@
 #include "core/content/TContentPlaylist.h"
 
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/Utils.h"
 #include "core/content/ContentPlayer.h"
@@ -158,7 +157,7 @@ void TContentPlaylist::startPlayer(bool recordNow)
         if (!recordNow && start.contentId != 0)
             m_unconfirmed = start;
     } catch (const std::exception &e) {
-        ErrorDisplay::ShowMessage(ErrorDisplay::MessageOf(e));
+        emit errorOccurred(MessageOf(e));
     }
 }
 

@@ -74,6 +74,9 @@ public:
 signals:
     void CaptionChanged(const QString &caption);
     void PositionTextChanged(const QString &text);
+    // A fault this object caught in a handler of its own; the program tells a person of it
+    // (a box at the desk, the log on an unattended screen).
+    void errorOccurred(const QString &text);
 
 private:
     struct PendingPlay

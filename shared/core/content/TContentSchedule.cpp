@@ -1,6 +1,6 @@
 #include "core/content/TContentSchedule.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/content/TDataCursor.h"
 #include "core/db/TRowSource.h"
 
@@ -16,7 +16,7 @@ TContentSchedule::TContentSchedule(TRowSource *schedule, std::function<void(cons
     TimerScheduler->setObjectName(QStringLiteral("TimerScheduler"));
     TimerScheduler->setInterval(1000);
     connect(TimerScheduler, &QTimer::timeout, this,
-            [this] { ErrorDisplay::Guard([this] { TimerSchedulerTimer(); }); });
+            [this] { EmitFaults(this, [this] { TimerSchedulerTimer(); }); });
     TimerScheduler->start();
 }
 

@@ -37,6 +37,11 @@ public:
     // The clinic whose schedule is read.
     void SetMemberId(int32_t memberId) { m_memberId = memberId; }
 
+signals:
+    // A fault this object caught in a handler of its own; the program tells a person of it
+    // (a box at the desk, the log on an unattended screen).
+    void errorOccurred(const QString &text);
+
 private:
     TRowSource *m_schedule;
     int32_t m_memberId = 0;

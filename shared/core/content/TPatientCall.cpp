@@ -1,6 +1,6 @@
 #include "core/content/TPatientCall.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/content/NamePrivacy.h"
 #include "core/db/TRowSource.h"
 #include "core/platform/Platform.h"
@@ -14,7 +14,7 @@ TPatientCall::TPatientCall(TRowSource *calls, TRowSource *clear, QObject *parent
     TimerCaller->setObjectName(QStringLiteral("TimerCaller"));
     TimerCaller->setInterval(1000);
     connect(TimerCaller, &QTimer::timeout, this,
-            [this] { ErrorDisplay::Guard([this] { TimerCallerTimer(); }); });
+            [this] { EmitFaults(this, [this] { TimerCallerTimer(); }); });
 }
 
 void TPatientCall::ShowPatientCall()
@@ -27,7 +27,7 @@ void TPatientCall::ShowPatientCall()
         announce();
     } catch (const std::exception &) {
     }
-    ErrorDisplay::Guard([this] { clearPendingCalls(); });
+    EmitFaults(this, [this] { clearPendingCalls(); });
 }
 
 void TPatientCall::announce()

@@ -36,7 +36,7 @@ public:
     void SetTickSource(std::function<uint32_t()> tick) { m_tick = std::move(tick); }
 
     // Failures of the announcement are swallowed; the pending calls are cleared all the
-    // same, and only a failure of that clearing reaches the error display.
+    // same, and only a failure of that clearing is emitted (errorOccurred).
     void ShowPatientCall();
     void TimerCallerTimer();
 
@@ -45,6 +45,9 @@ signals:
     void BannerHidden();
     void VolumeChanged(int volume);
     void SpeakRequested(const QString &message);
+    // A fault this object caught in a handler of its own; the program tells a person of it
+    // (a box at the desk, the log on an unattended screen).
+    void errorOccurred(const QString &text);
 
 private:
     void announce();

@@ -1,6 +1,5 @@
 #include "core/content/TPlayHistoryWriter.h"
 
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/db/TUniConnection.h"
 
@@ -156,5 +155,5 @@ void TPlayHistoryWriter::write(const Row &row)
 
 void TPlayHistoryWriter::WritePendingReported()
 {
-    ErrorDisplay::Guard([this] { WritePending(); });
+    EmitFaults(this, [this] { WritePending(); });
 }

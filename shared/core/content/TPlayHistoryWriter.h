@@ -39,8 +39,13 @@ public:
     // is written over several turns of the event loop, in order.
     void WritePending();
     int PendingCount() const { return int(m_pending.size()); }
-    // WritePending with any failure sent to the error display: for a reconnect.
+    // WritePending with any failure emitted (errorOccurred): for a reconnect.
     void WritePendingReported();
+
+signals:
+    // A fault this object caught in a handler of its own; the program tells a person of it
+    // (a box at the desk, the log on an unattended screen).
+    void errorOccurred(const QString &text);
 
 private:
     struct Row

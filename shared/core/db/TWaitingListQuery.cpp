@@ -1,6 +1,5 @@
 #include "core/db/TWaitingListQuery.h"
 
-#include "core/ErrorDisplay.h"
 #include "core/OrvixError.h"
 #include "core/db/TUniConnection.h"
 
@@ -317,7 +316,7 @@ bool TWaitingListQuery::setData(const QModelIndex &index, const QVariant &value,
         return false;
     // Immediate post: the edited cell is stored as soon as its editing ends.
     bool stored = false;
-    ErrorDisplay::Guard([&] {
+    EmitFaults(this, [&] {
         setCurrentRow(index.row());
         if (FieldValue(index.row(), ColPName) == value && m_state == State::Browse)
             return;

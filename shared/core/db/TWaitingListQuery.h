@@ -84,6 +84,9 @@ signals:
     void NewRecord(); // set the defaults of the new row with SetFieldValue
     void AfterPost(); // a row was stored
     void currentRowChanged(int row);
+    // A fault this object caught in a handler of its own; the program tells a person of it
+    // (a box at the desk, the log on an unattended screen).
+    void errorOccurred(const QString &text);
 
 private:
     using Row = QList<QVariant>;

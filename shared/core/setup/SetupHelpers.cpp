@@ -1,6 +1,6 @@
 #include "core/setup/SetupHelpers.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/platform/Platform.h"
 
 #include <QCoreApplication>
@@ -44,16 +44,14 @@ void WriteRegistryString(const QString &keyPath, const QString &valueName, const
     platform::WriteUserRegistryValue(keyPath, valueName, value);
 }
 
-bool ExecuteAndWait(const QString &path, const QString &parameters,
-                    const std::function<bool()> &pump)
+QString ExecuteAndWait(const QString &path, const QString &parameters,
+                       const std::function<bool()> &pump)
 {
     std::unique_ptr<platform::ShellProcess> process;
     try {
         process = platform::ShellOpen(path, parameters);
     } catch (const std::exception &e) {
-        ErrorDisplay::ShowMessage(QStringLiteral("설치 파일을 실행할 수 없습니다.\n%1\n%2")
-                                      .arg(path, ErrorDisplay::MessageOf(e)));
-        return false;
+        return QStringLiteral("설치 파일을 실행할 수 없습니다.\n%1\n%2").arg(path, MessageOf(e));
     }
     while (process && !process->WaitForEnd(50)) {
         if (!pump) {
@@ -62,5 +60,5 @@ bool ExecuteAndWait(const QString &path, const QString &parameters,
             break;
         }
     }
-    return true;
+    return {};
 }

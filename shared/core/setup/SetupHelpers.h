@@ -24,7 +24,7 @@ void WriteRegistryString(const QString &keyPath, const QString &valueName, const
 // Starts the program file path and waits until it has ended, letting pump handle the
 // windows' pending messages every 50 ms so that they stay responsive; pump returns false to
 // stop waiting early (the program ends). A start that leaves no process to wait for returns
-// at once. A program that cannot be started is reported in a message box; the result then
-// is false.
-bool ExecuteAndWait(const QString &path, const QString &parameters,
-                    const std::function<bool()> &pump = {});
+// at once. Returns why the program could not be started (the system's text, for the
+// caller to show); empty once it was started.
+QString ExecuteAndWait(const QString &path, const QString &parameters,
+                       const std::function<bool()> &pump = {});

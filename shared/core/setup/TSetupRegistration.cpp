@@ -1,6 +1,6 @@
 #include "core/setup/TSetupRegistration.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/enrol/ClinicLoginSeal.h"
 #include "core/setup/SetupHelpers.h"
 
@@ -78,8 +78,7 @@ std::optional<TSetupRegistration::Checked> TSetupRegistration::Check(int64_t key
     } catch (const KeyTriesExhausted &e) {
         return refused(e.message());
     } catch (const std::exception &e) {
-        return refused(SetupMessages::ServerFailed + QLatin1Char('\n') +
-                       ErrorDisplay::MessageOf(e));
+        return refused(SetupMessages::ServerFailed + QLatin1Char('\n') + MessageOf(e));
     }
 }
 
@@ -103,7 +102,7 @@ SetupOutcome TSetupRegistration::Run(const SetupEntry &entry, const QDateTime &n
     const auto failed = [&](const QString &why, const std::exception &e) {
         for (auto step = undo.crbegin(); step != undo.crend(); ++step)
             (*step)();
-        out.message = why + QLatin1Char('\n') + ErrorDisplay::MessageOf(e);
+        out.message = why + QLatin1Char('\n') + MessageOf(e);
         return out;
     };
     try {
@@ -137,7 +136,7 @@ void TSetupRegistration::RestoreIdentity(const StoredIdentity &previous)
     } catch (const std::exception &e) {
         // The new identity names a PC the server does not know: the programs say so at start.
         qWarning().noquote() << "the previous PC identity could not be written back:"
-                             << ErrorDisplay::MessageOf(e);
+                             << MessageOf(e);
     }
 }
 
@@ -148,6 +147,6 @@ void TSetupRegistration::RestoreConnectionFile(const std::optional<QByteArray> &
     } catch (const std::exception &e) {
         // The programs then connect as a clinic this PC is not registered with, and fail.
         qWarning().noquote() << "the previous connection file could not be put back:"
-                             << ErrorDisplay::MessageOf(e);
+                             << MessageOf(e);
     }
 }

@@ -1,6 +1,6 @@
 #include "core/setup/UnattendedEnrolment.h"
 
-#include "core/ErrorDisplay.h"
+#include "core/OrvixError.h"
 #include "core/setup/TSetupRegistration.h"
 
 #include <QHash>
@@ -81,8 +81,7 @@ Result Run(const QStringList &arguments,
                        .arg(outcome.userUid)
                        .arg(role, entry.clientName)};
     } catch (const std::exception &e) {
-        return Refused(1,
-                       SetupMessages::ServerFailed + QLatin1Char(' ') + ErrorDisplay::MessageOf(e));
+        return Refused(1, SetupMessages::ServerFailed + QLatin1Char(' ') + MessageOf(e));
     }
 }
 

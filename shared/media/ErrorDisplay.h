@@ -1,12 +1,12 @@
 #pragma once
-// How errors reach the user. Handlers that the system leaves to the application's default
-// error display use Report(); code that shows a message itself uses ShowMessage(). This
-// side has no widgets: a program's application installs the presenter that shows a plain
-// message box (media/MessageBoxDisplay.h); without one the text goes to the log. Tests
-// replace both with a sink.
+// How a program with windows lets a person learn of an error. The core only throws,
+// returns or emits its faults (errorOccurred); each program passes them here: to a box
+// where someone sits at the screen (the desk), to the log alone where nobody may be
+// watching (the TV display, the chair player). The boxes are shown by the presenter that
+// the application installs (media/MessageBoxDisplay.h); without one the text goes to the
+// log. Tests replace both with sinks.
 #include <QString>
 
-#include <exception>
 #include <functional>
 
 namespace ErrorDisplay {
@@ -34,13 +34,18 @@ QString CountedText(const QString &text, int count);
 // has returned, so that no widget is re-entered half-way.
 void Report(const QString &text);
 
-// The text of a caught exception.
-QString MessageOf(const std::exception &e);
-
 // Runs f; any exception it throws goes to Report(). Returns whether f completed.
 bool Guard(const std::function<void()> &f);
 
-// Tests: every message goes to sink instead of a box (nullptr restores the boxes).
+// An unattended screen: the text goes to the log and nothing is shown.
+void LogOnly(const QString &text);
+
+// Runs f; any exception it throws goes to LogOnly(). Returns whether f completed.
+bool GuardLogOnly(const std::function<void()> &f);
+
+// Tests: every box's text goes to sink instead of a box (nullptr restores the boxes), and
+// every text for the log alone to logSink as well.
 void SetSink(std::function<void(const QString &)> sink);
+void SetLogSink(std::function<void(const QString &)> logSink);
 
 } // namespace ErrorDisplay

@@ -1,4 +1,4 @@
-#include "core/ErrorDisplay.h"
+#include "media/ErrorDisplay.h"
 
 #include "core/OrvixError.h"
 #include "core/log/Log.h"
@@ -13,6 +13,12 @@ namespace ErrorDisplay {
 namespace {
 
 std::function<void(const QString &)> &sink()
+{
+    static std::function<void(const QString &)> s;
+    return s;
+}
+
+std::function<void(const QString &)> &logSink()
 {
     static std::function<void(const QString &)> s;
     return s;
@@ -46,6 +52,17 @@ Boxes &boxes()
 }
 
 constexpr int kMaxWaiting = 20;
+
+bool guarded(const std::function<void()> &f, void (*report)(const QString &))
+{
+    try {
+        f();
+        return true;
+    } catch (const std::exception &e) {
+        report(MessageOf(e));
+    }
+    return false;
+}
 
 // A box is open: count the text there or among the waiting ones, else queue it.
 void addToOpenBox(const QString &text)
@@ -127,27 +144,31 @@ void Report(const QString &text)
     QTimer::singleShot(0, QCoreApplication::instance(), [text] { ShowMessage(text); });
 }
 
-QString MessageOf(const std::exception &e)
-{
-    if (const auto *orvix = dynamic_cast<const OrvixError *>(&e))
-        return orvix->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 bool Guard(const std::function<void()> &f)
 {
-    try {
-        f();
-        return true;
-    } catch (const std::exception &e) {
-        Report(MessageOf(e));
-    }
-    return false;
+    return guarded(f, Report);
+}
+
+void LogOnly(const QString &text)
+{
+    if (logSink())
+        logSink()(text);
+    qCritical().noquote() << text; // an error, as a box's text is logged
+}
+
+bool GuardLogOnly(const std::function<void()> &f)
+{
+    return guarded(f, LogOnly);
 }
 
 void SetSink(std::function<void(const QString &)> s)
 {
     sink() = std::move(s);
+}
+
+void SetLogSink(std::function<void(const QString &)> s)
+{
+    logSink() = std::move(s);
 }
 
 } // namespace ErrorDisplay

@@ -1,0 +1,18 @@
+-- For the benchmark of the clinic checks' cost only: a copy of the test database in which
+-- every caller reaches every clinic, as before the checks. Never applied to a real database.
+SET BAIL ON;
+SET AUTODDL ON;
+SET TERM ^ ;
+CREATE OR ALTER FUNCTION CLINIC_ALLOWED (
+    M_ID INTEGER)
+RETURNS BOOLEAN
+AS
+BEGIN
+    RETURN TRUE;
+END^
+SET TERM ; ^
+CREATE OR ALTER VIEW RESERVE1 (ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) AS
+    SELECT ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID FROM RESERVE1_DATA;
+CREATE OR ALTER VIEW RESERVE2 (ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) AS
+    SELECT ID, P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID FROM RESERVE2_DATA;
+COMMIT;
