@@ -1,8 +1,11 @@
-// The rule that tells the maker whether a clinic's PC is online: its newest log-in open, and
-// the program's attachment still on the server or its log-in or ping recent on the server's
-// clock; the ping stamp read back on the log-in's day; a server attachment named as the
-// server's LOGIN_CALLER names it; PCs counted per clinic.
+// The windowed console's rules without a server. Whether a clinic's PC is online: its newest
+// log-in open, and the program's attachment still on the server or its log-in or ping recent
+// on the server's clock; the ping stamp read back on the log-in's day; a server attachment
+// named as the server's LOGIN_CALLER names it; PCs counted per clinic. The lists of record
+// numbers the maker types.
 #include "core/DataModuleHelpers.h"
+#include "core/OrvixError.h"
+#include "core/admin/IdList.h"
 #include "core/admin/TPcOverview.h"
 #include "core/admin/TPcPresence.h"
 
@@ -22,7 +25,7 @@ qint64 PingAt(const QDateTime &time)
 
 Q_DECLARE_METATYPE(TPcPresence::LogIn)
 
-class TestAdminPresence : public QObject
+class TestAdminConsoleLogic : public QObject
 {
     Q_OBJECT
 
@@ -109,7 +112,39 @@ private slots:
         QCOMPARE(counted.at(0).offline, 2);
         QCOMPARE(counted.at(1).online + counted.at(1).offline, 0);
     }
+
+    void numberListsAreRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("ids"); // empty with wrong: refused
+        QTest::addColumn<bool>("wrong");
+        QTest::newRow("empty") << "  " << QList<int>{} << false;
+        QTest::newRow("commas and blanks") << " 3, 5 7,,9 " << QList<int>{3, 5, 7, 9} << false;
+        QTest::newRow("twice") << "4,4" << QList<int>{4, 4} << false;
+        QTest::newRow("zero") << "1, 0" << QList<int>{} << true;
+        QTest::newRow("negative") << "-2" << QList<int>{} << true;
+        QTest::newRow("a word") << "1, 둘" << QList<int>{} << true;
+        QTest::newRow("too large") << "99999999999" << QList<int>{} << true;
+    }
+
+    void numberListsAreRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, ids);
+        QFETCH(bool, wrong);
+        if (wrong)
+            QVERIFY_THROWS_EXCEPTION(OrvixError, IdList::Parse(text));
+        else
+            QCOMPARE(IdList::Parse(text), ids);
+    }
+
+    void oneNumberIsOne()
+    {
+        QCOMPARE(IdList::ParseOne(" 12 "), 12);
+        QVERIFY_THROWS_EXCEPTION(OrvixError, IdList::ParseOne(""));
+        QVERIFY_THROWS_EXCEPTION(OrvixError, IdList::ParseOne("1 2"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestAdminPresence)
-#include "tst_admin_presence.moc"
+QTEST_GUILESS_MAIN(TestAdminConsoleLogic)
+#include "tst_admin_console_logic.moc"
