@@ -146,6 +146,7 @@ private slots:
     void listsTheDemoClinics();
     void clinicIsAddedApprovedAndSuspended();
     void emptyNameIsRefusedWithNothingWritten();
+    void anotherLoginIsRefusedWithItsReason();
     void pcGoesOnlineAndOffline();
     void publishRefusesAnotherVersionListsAndPublishesAgain();
     void programEndsCleanlyOnTheSystemsRequest_data();
@@ -278,6 +279,19 @@ void TestAdminWindow::emptyNameIsRefusedWithNothingWritten()
     QTRY_VERIFY2(Message().contains(QStringLiteral("병원 이름이 비어 있습니다")),
                  qPrintable(Message()));
     QVERIFY(!m_window->findChild<admin::TNewClinicDialog *>());
+    QCOMPARE(Members(), before);
+}
+
+void TestAdminWindow::anotherLoginIsRefusedWithItsReason()
+{
+    const auto before = Members();
+    m_window = std::make_unique<admin::TfmAdminConsole>(ConnectionSettings::load()); // a clinic's
+    QTRY_VERIFY2(Message().contains(QStringLiteral("관리자 계정이 아닙니다")),
+                 qPrintable(Message()));
+    QCOMPARE(Find<QTableView>("clinics")->model()->rowCount(), 0);
+    Find<QLineEdit>("newClinicName")->setText(QStringLiteral("들어가면 안 되는 병원"));
+    Click("addClinic");
+    QTRY_VERIFY(!m_window->Worker().Busy());
     QCOMPARE(Members(), before);
 }
 

@@ -5,7 +5,6 @@
 #include "admin/console/TUpdatesPage.h"
 #include "core/admin/TMakerWorker.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -42,11 +41,11 @@ TfmAdminConsole::TfmAdminConsole(ConnectionSettings settings, QWidget *parent)
     connect(m_clinics, &TClinicsPage::message, this, told);
     connect(m_updates, &TUpdatesPage::message, this, told);
     connect(m_clinics, &TClinicsPage::clinicsChanged, m_overview, &TOverviewPage::Refresh);
-    connect(m_worker.get(), &TMakerWorker::busyChanged, this, [](bool busy) {
-        if (busy)
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-        else
-            QApplication::restoreOverrideCursor();
+    auto *busy = new QLabel(this);
+    busy->setObjectName(QStringLiteral("consoleBusy"));
+    statusBar()->addPermanentWidget(busy);
+    connect(m_worker.get(), &TMakerWorker::busyChanged, busy, [busy](bool working) {
+        busy->setText(working ? QStringLiteral("서버에 묻는 중…") : QString());
     });
     m_presence.setInterval(kPresenceMs);
     connect(&m_presence, &QTimer::timeout, this, [this] {
@@ -63,8 +62,6 @@ TfmAdminConsole::~TfmAdminConsole()
 {
     m_presence.stop();
     m_worker.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 void TfmAdminConsole::Refresh()
