@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -343,6 +344,21 @@ void TestAdminWindow::pcGoesOnlineAndOffline()
     QTRY_COMPARE(PresenceNow(), QStringLiteral("끊김"));
     QTRY_COMPARE(OnlineCount(), QStringLiteral("0"));
     QCOMPARE(Cell(Find<QTableView>("clinicCounts"), kPresenceClinic, 4), QStringLiteral("1"));
+
+    // A double-click on a clinic of the overview shows its PCs.
+    m_window->Clinics()->SelectClinic(1);
+    auto *tabs = m_window->findChild<QTabWidget *>();
+    auto *counts = Find<QTableView>("clinicCounts");
+    tabs->setCurrentWidget(m_window->Overview());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(counts->viewport()->isVisible() && counts->viewport()->height() > 40);
+    QVERIFY(admin::SelectId(counts, kPresenceClinic));
+    const QRect cell = counts->visualRect(counts->currentIndex());
+    // QTest's double-click is the second press alone: the view takes the first from a click
+    QTest::mouseClick(counts->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(counts->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(tabs->currentWidget(), m_window->Clinics());
+    QCOMPARE(m_window->Clinics()->SelectedClinic(), kPresenceClinic);
 }
 
 void TestAdminWindow::publishRefusesAnotherVersionListsAndPublishesAgain()

@@ -105,6 +105,14 @@ bool TClinicsPage::SelectClinic(int memberId)
     return SelectId(m_clinicView, memberId);
 }
 
+void TClinicsPage::ShowClinic(int memberId)
+{
+    if (!SelectClinic(memberId)) {
+        m_search->clear();
+        SelectClinic(memberId);
+    }
+}
+
 void TClinicsPage::Refresh()
 {
     ShowClinics(0);

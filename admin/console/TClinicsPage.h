@@ -27,6 +27,8 @@ public:
 
     int SelectedClinic() const; // 0: none
     bool SelectClinic(int memberId);
+    // The clinic shown with its PCs, the search cleared when it hides it.
+    void ShowClinic(int memberId);
 
     // Asked before a suspension (yes: go on); a message box unless a test replaces it.
     void SetConfirm(std::function<bool(const QString &question)> confirm);

@@ -30,6 +30,8 @@ TOverviewPage::TOverviewPage(TMakerWorker &worker, QWidget *parent)
     layout->addLayout(tools);
     layout->addWidget(m_view);
     connect(refresh, &QPushButton::clicked, this, &TOverviewPage::Refresh);
+    connect(m_view, &QTableView::doubleClicked, this,
+            [this] { emit clinicChosen(CurrentId(m_view)); });
 }
 
 void TOverviewPage::Refresh()

@@ -16,6 +16,9 @@ public:
 
     void Refresh();
 
+signals:
+    void clinicChosen(int memberId); // a double-click: its PCs
+
 private:
     TMakerWorker &m_worker;
     QStandardItemModel *m_counts = nullptr;

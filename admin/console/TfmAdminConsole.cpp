@@ -41,6 +41,10 @@ TfmAdminConsole::TfmAdminConsole(ConnectionSettings settings, QWidget *parent)
     connect(m_clinics, &TClinicsPage::message, this, told);
     connect(m_updates, &TUpdatesPage::message, this, told);
     connect(m_clinics, &TClinicsPage::clinicsChanged, m_overview, &TOverviewPage::Refresh);
+    connect(m_overview, &TOverviewPage::clinicChosen, this, [this](int memberId) {
+        m_tabs->setCurrentWidget(m_clinics);
+        m_clinics->ShowClinic(memberId);
+    });
     auto *busy = new QLabel(this);
     busy->setObjectName(QStringLiteral("consoleBusy"));
     statusBar()->addPermanentWidget(busy);
