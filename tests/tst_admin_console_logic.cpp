@@ -5,6 +5,7 @@
 // numbers the maker types.
 #include "core/DataModuleHelpers.h"
 #include "core/OrvixError.h"
+#include "core/admin/CsvFile.h"
 #include "core/admin/IdList.h"
 #include "core/admin/TPcOverview.h"
 #include "core/admin/TPcPresence.h"
@@ -136,6 +137,19 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(OrvixError, IdList::Parse(text));
         else
             QCOMPARE(IdList::Parse(text), ids);
+    }
+
+    void reportIsSavedForASpreadsheet()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("report.csv");
+        CsvFile::Save(path, {"date,item_name,plays", "2027-01-04,\"영상, 가\",3"});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                            "date,item_name,plays\r\n") +
+                                     QStringLiteral("2027-01-04,\"영상, 가\",3\r\n").toUtf8());
+        QVERIFY_THROWS_EXCEPTION(OrvixError, CsvFile::Save(folder.filePath("no/such.csv"), {}));
     }
 
     void oneNumberIsOne()
