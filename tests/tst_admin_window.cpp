@@ -365,9 +365,13 @@ void TestAdminWindow::publishRefusesAnotherVersionListsAndPublishesAgain()
 {
     QTemporaryDir keys;
     UpdatePublisher::KeyGen(keys.path());
-    Find<QComboBox>("updateKind")->setCurrentIndex(0); // the desk client
     Find<QLineEdit>("secretKey")->setText(keys.filePath("update-secret.key"));
     Find<QLineEdit>("packageFile")->setText(CLIENT_PACKAGE);
+    // The chosen package's program and version fill the fields.
+    Find<QComboBox>("updateKind")->setCurrentIndex(1);
+    emit Find<QLineEdit>("packageFile")->editingFinished();
+    QTRY_COMPARE(Find<QLineEdit>("updateVersion")->text(), QStringLiteral(NEXT_VERSION));
+    QCOMPARE(Find<QComboBox>("updateKind")->currentData().toInt(), 1);
     const auto *published = Find<QTableView>("published");
     const int earlier =
         TestDatabase::scalar("SELECT MAX(ID) FROM UPDATE_FILE WHERE FILE_KIND = 1").toInt();

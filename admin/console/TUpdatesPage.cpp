@@ -1,6 +1,7 @@
 #include "admin/console/TUpdatesPage.h"
 
 #include "admin/console/ConsoleTable.h"
+#include "core/admin/PackageProgram.h"
 #include "core/admin/TMakerWorker.h"
 #include "core/admin/UpdatePublisher.h"
 
@@ -36,7 +37,8 @@ TUpdatesPage::TUpdatesPage(TMakerWorker &worker, QWidget *parent)
     m_secretKey = FileField(QStringLiteral("secretKey"), QStringLiteral("서명 키 파일"),
                             QStringLiteral("서명 키 (update-secret.key)"));
     m_package = FileField(QStringLiteral("packageFile"), QStringLiteral("패키지 파일"),
-                          QStringLiteral("업데이트 패키지 (*.run)"));
+                          QStringLiteral("업데이트 패키지 (*.run)"), [this] { ReadPackage(); });
+    connect(m_package, &QLineEdit::editingFinished, this, &TUpdatesPage::ReadPackage);
     form->addRow(QStringLiteral("서명 키 파일"), m_secretKey->parentWidget());
     form->addRow(QStringLiteral("패키지 파일"), m_package->parentWidget());
     form->addRow(QString(), publish);
@@ -71,7 +73,8 @@ TUpdatesPage::TUpdatesPage(TMakerWorker &worker, QWidget *parent)
 }
 
 // A line for a file's path with a button that picks it; the line's parent holds both.
-QLineEdit *TUpdatesPage::FileField(const QString &name, const QString &title, const QString &filter)
+QLineEdit *TUpdatesPage::FileField(const QString &name, const QString &title, const QString &filter,
+                                   const std::function<void()> &picked)
 {
     auto *holder = new QWidget(this);
     auto *line = new QLineEdit(holder);
@@ -81,10 +84,13 @@ QLineEdit *TUpdatesPage::FileField(const QString &name, const QString &title, co
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(line, 1);
     row->addWidget(pick);
-    connect(pick, &QPushButton::clicked, this, [this, line, title, filter] {
+    connect(pick, &QPushButton::clicked, this, [this, line, title, filter, picked] {
         const QString file = QFileDialog::getOpenFileName(this, title, line->text(), filter);
-        if (!file.isEmpty())
-            line->setText(file);
+        if (file.isEmpty())
+            return;
+        line->setText(file);
+        if (picked)
+            picked();
     });
     return line;
 }
@@ -102,6 +108,26 @@ void TUpdatesPage::Refresh()
                                   p.version, When(p.registered), QString::number(p.bytes),
                                   p.current ? QStringLiteral("현재") : QString()}};
             SetRows(m_view, m_published, rows);
+        });
+}
+
+void TUpdatesPage::ReadPackage()
+{
+    const QString path = m_package->text();
+    if (path.trimmed().isEmpty())
+        return;
+    m_worker.Run<PackageProgram::Found>(
+        QStringLiteral("패키지를 읽지 못했습니다"),
+        [path](MakerConnection &) { return PackageProgram::ReadFile(path); },
+        [this, path](const PackageProgram::Found &found) {
+            if (m_package->text() != path)
+                return; // another package was chosen meanwhile
+            m_version->setText(found.version);
+            const int kind = m_kind->findData(found.program == QLatin1String("OrvixChair") ? 2 : 1);
+            m_kind->setCurrentIndex(kind);
+            emit message(QStringLiteral("패키지의 프로그램: %1, 버전 %2")
+                             .arg(found.program, found.version.isEmpty() ? QStringLiteral("없음")
+                                                                         : found.version));
         });
 }
 

@@ -4,6 +4,8 @@
 // and an earlier one published again to roll back.
 #include <QWidget>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 class QStandardItemModel;
@@ -26,7 +28,10 @@ signals:
 private:
     void Publish();
     void PublishAgain();
-    QLineEdit *FileField(const QString &name, const QString &title, const QString &filter);
+    // The program and version in the chosen package, put in the fields.
+    void ReadPackage();
+    QLineEdit *FileField(const QString &name, const QString &title, const QString &filter,
+                         const std::function<void()> &picked = {});
 
     TMakerWorker &m_worker;
     QComboBox *m_kind = nullptr;

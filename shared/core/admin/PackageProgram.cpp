@@ -107,4 +107,13 @@ Found Read(const QByteArray &package)
     return {program, GetFileVersionStr(file.filePath())};
 }
 
+Found ReadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OrvixError(
+            QStringLiteral("%1 을(를) 읽을 수 없습니다: %2").arg(path, file.errorString()));
+    return Read(file.readAll());
+}
+
 } // namespace PackageProgram

@@ -14,5 +14,7 @@ struct Found
 
 // package: the package file's bytes. Throws OrvixError (Korean) when it is no update package.
 Found Read(const QByteArray &package);
+// The same from the package file.
+Found ReadFile(const QString &path);
 
 } // namespace PackageProgram
