@@ -3,6 +3,8 @@
 // nothing written; 2 wrong arguments, with the usage). It connects with the connection
 // settings (ORVIX_DB_* variables or the settings file) as the maker, with the role
 // ORVIX_ADMIN; another login is refused.
+#include "CommandArguments.h"
+#include "ContentCommands.h"
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/TClinicAccounts.h"
@@ -179,6 +181,8 @@ QStringList Run(QStringList args)
         return Pc(command, args);
     if (area == QLatin1String("publish"))
         return Publish(command, args);
+    if (ContentCommands::Serves(area))
+        return ContentCommands::Run(area, command, args);
     throw WrongArguments();
 }
 
@@ -198,7 +202,10 @@ int main(int argc, char *argv[])
             Print(stdout, line);
         return 0;
     } catch (const WrongArguments &) {
-        Print(stderr, kUsage);
+        Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
+        return 2;
+    } catch (const CommandArguments::Wrong &) {
+        Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
         return 2;
     } catch (const std::exception &e) {
         Print(stderr, MessageOf(e).replace(QLatin1Char('\n'), QLatin1Char(' ')));
