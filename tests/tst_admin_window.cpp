@@ -3,7 +3,9 @@
 // suspended; an empty name refused with nothing written; a PC online while the desk's own
 // log-in is open and its program attached, offline after its log-out or once its program is
 // gone and its log-in stale; update packages refused for another version, listed, and an
-// earlier one published again; the real program ended by the system's requests with status 0.
+// earlier one published again; the content tabs: a group made, a clinic's TV list replaced,
+// timed items added (a wrong time refused) and removed, an advert picture added and removed, a
+// report; the real program ended by the system's requests with status 0.
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "admin/console/ConsoleTable.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -39,6 +42,7 @@ namespace {
 
 constexpr int kPresenceClinic = 9301;
 constexpr int kPresencePc = kPresenceClinic * 100 + 1; // TestClinic's PC record
+constexpr int kContentClinic = 9302;
 
 ConnectionSettings MakerSettings()
 {
@@ -150,6 +154,7 @@ private slots:
     void anotherLoginIsRefusedWithItsReason();
     void pcGoesOnlineAndOffline();
     void publishRefusesAnotherVersionListsAndPublishesAgain();
+    void contentTabsShowAndChangeAClinicsContent();
     void programEndsCleanlyOnTheSystemsRequest_data();
     void programEndsCleanlyOnTheSystemsRequest();
 
@@ -169,7 +174,8 @@ private:
     QString PresenceNow();
 
     std::unique_ptr<admin::TfmAdminConsole> m_window;
-    QList<int> m_added; // clinics the window added
+    QList<int> m_added;  // clinics the window added
+    QList<int> m_groups; // content groups it made
 };
 
 void TestAdminWindow::initTestCase()
@@ -201,6 +207,16 @@ void TestAdminWindow::cleanup()
     }
     m_added.clear();
     TestClinic::Remove(kPresenceClinic);
+    for (const char *table :
+         {"CONTENTS_ASSIGN", "BENCH_CONTENTS_ASSIGN", "SCHEDULER", "ADVERTIZE_ASSIGN"})
+        TestDatabase::exec(QStringLiteral("DELETE FROM %1 WHERE MEMBER_ID = ?").arg(table),
+                           {kContentClinic});
+    for (const int group : std::as_const(m_groups)) {
+        TestDatabase::exec("DELETE FROM CONTENTS_GROUP_ITEM WHERE GROUP_ID = ?", {group});
+        TestDatabase::exec("DELETE FROM CONTENTS WHERE ID = ?", {group});
+    }
+    m_groups.clear();
+    TestClinic::Remove(kContentClinic);
     UpdateRows::RemoveTestRows();
     TestClinic::UseLoginOf(1);
 }
@@ -408,6 +424,102 @@ void TestAdminWindow::publishRefusesAnotherVersionListsAndPublishesAgain()
              TestDatabase::scalar("SELECT UPDATE_FILE FROM UPDATE_FILE WHERE ID = ?", {earlier}));
     QTRY_COMPARE(Cell(published, newest.first().at(0).toInt(), 5), QStringLiteral("현재"));
     QCOMPARE(Cell(published, next, 5), QString());
+}
+
+void TestAdminWindow::contentTabsShowAndChangeAClinicsContent()
+{
+    TestClinic::Add(kContentClinic, QStringLiteral("콘텐츠 치과"), false);
+    const auto lineOf = [this](const QString &name, const QString &text) {
+        Find<QLineEdit>(name)->setText(text);
+    };
+    const auto rowsOf = [this](const QString &list) {
+        return Find<QTableView>(list)->model()->rowCount();
+    };
+
+    // The library: the demo's items listed, a group made of two of them.
+    Click("refreshContents");
+    QTRY_COMPARE(Cell(Find<QTableView>("contents"), 1, 1), QStringLiteral("데모 영상 A"));
+    lineOf("groupName", QStringLiteral("창에서 만든 묶음"));
+    lineOf("groupItems", "3, 4, 3");
+    Click("addGroup");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("묶음")), qPrintable(Message()));
+    const int group = TestDatabase::scalar("SELECT ID FROM CONTENTS WHERE C_NAME = ? AND "
+                                           "IS_GROUP = 1",
+                                           {QStringLiteral("창에서 만든 묶음")})
+                          .toInt();
+    QVERIFY(group > 0);
+    m_groups << group;
+    QCOMPARE(TestDatabase::rows("SELECT CONTENT_ID FROM CONTENTS_GROUP_ITEM WHERE GROUP_ID = ? "
+                                "ORDER BY IDX",
+                                {group}),
+             (QList<QVariantList>{{3}, {4}, {3}}));
+
+    // The clinic's TV list, in the order typed.
+    lineOf("playlistClinic", QString::number(kContentClinic));
+    lineOf("tvList", QStringLiteral("1, %1").arg(group));
+    Click("setTv");
+    QTRY_COMPARE(rowsOf("playlists"), 2);
+    QCOMPARE(TestDatabase::rows("SELECT CONTENT_ID FROM CONTENTS_ASSIGN WHERE MEMBER_ID = ? "
+                                "ORDER BY PLAY_IDX",
+                                {kContentClinic}),
+             (QList<QVariantList>{{1}, {group}}));
+
+    // Timed items: a wrong time writes nothing; five weekdays make five rows, one removed.
+    const auto timed = [] {
+        return TestDatabase::scalar("SELECT COUNT(*) FROM SCHEDULER WHERE MEMBER_ID = ?",
+                                    {kContentClinic})
+            .toInt();
+    };
+    lineOf("scheduleClinic", QString::number(kContentClinic));
+    lineOf("scheduleContent", "2");
+    lineOf("scheduleDays", "1-5");
+    lineOf("scheduleTime", "25:00");
+    Click("addSchedule");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("예약 재생을 추가하지 못했습니다")),
+                 qPrintable(Message()));
+    QCOMPARE(timed(), 0);
+    lineOf("scheduleTime", "08:30");
+    Click("addSchedule");
+    QTRY_COMPARE(rowsOf("schedules"), 5);
+    QCOMPARE(timed(), 5);
+    const auto *schedules = Find<QTableView>("schedules");
+    QVERIFY(admin::SelectId(const_cast<QTableView *>(schedules),
+                            schedules->model()->index(0, 0).data(Qt::UserRole).toInt()));
+    Click("removeSchedule");
+    QTRY_COMPARE(rowsOf("schedules"), 4);
+    QCOMPARE(timed(), 4);
+
+    // An advert picture for this clinic alone, then removed.
+    QTemporaryDir folder;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(folder.filePath("advert.png")));
+    lineOf("advertFile", folder.filePath("advert.png"));
+    lineOf("advertSeconds", "7");
+    lineOf("advertClinics", QString::number(kContentClinic));
+    Click("addAdvert");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("광고")) &&
+                     Message().contains(QStringLiteral("추가했습니다")),
+                 qPrintable(Message()));
+    const int advert = TestDatabase::scalar("SELECT MAX(ADVER_ID) FROM ADVERTIZE_ASSIGN WHERE "
+                                            "MEMBER_ID = ?",
+                                            {kContentClinic})
+                           .toInt();
+    QVERIFY(advert > 0);
+    QTRY_COMPARE(Cell(Find<QTableView>("adverts"), advert, 4), QString::number(kContentClinic));
+    QVERIFY(admin::SelectId(Find<QTableView>("adverts"), advert));
+    Click("removeAdvert");
+    QTRY_COMPARE(Cell(Find<QTableView>("adverts"), advert, 1), QString());
+    QCOMPARE(
+        TestDatabase::scalar("SELECT COUNT(*) FROM ADVERTIZE_DATA WHERE ID = ?", {advert}).toInt(),
+        0);
+
+    // A report's CSV lines, its header first.
+    lineOf("reportClinic", QString::number(kContentClinic));
+    lineOf("reportFrom", "2026-12-01");
+    lineOf("reportTo", "2026-12-31");
+    Click("reportCalls");
+    QTRY_COMPARE(Cell(Find<QTableView>("report"), 1, 0), QStringLiteral("date,hour,calls"));
 }
 
 void TestAdminWindow::programEndsCleanlyOnTheSystemsRequest_data()

@@ -1,6 +1,8 @@
 #include "admin/console/TfmAdminConsole.h"
 
+#include "admin/console/ContentPages.h"
 #include "admin/console/TClinicsPage.h"
+#include "admin/console/TListPage.h"
 #include "admin/console/TOverviewPage.h"
 #include "admin/console/TUpdatesPage.h"
 #include "core/admin/TMakerWorker.h"
@@ -29,6 +31,17 @@ TfmAdminConsole::TfmAdminConsole(ConnectionSettings settings, QWidget *parent)
     m_tabs->addTab(m_clinics, QStringLiteral("병원과 PC"));
     m_tabs->addTab(m_overview, QStringLiteral("전체 병원 현황"));
     m_tabs->addTab(m_updates, QStringLiteral("업데이트"));
+    // the content work: each tab tells what it did in the status bar
+    const auto told = [this](const QString &text) { ShowMessage(text, false); };
+    for (const auto &[page, title] :
+         {std::pair{NewContentPage(*m_worker, m_tabs), QStringLiteral("콘텐츠")},
+          std::pair{NewPlaylistPage(*m_worker, m_tabs), QStringLiteral("재생 목록")},
+          std::pair{NewSchedulePage(*m_worker, m_tabs), QStringLiteral("예약 재생")},
+          std::pair{NewAdvertPage(*m_worker, m_tabs), QStringLiteral("광고")},
+          std::pair{NewReportPage(*m_worker, m_tabs), QStringLiteral("보고서")}}) {
+        m_tabs->addTab(page, title);
+        connect(page, &TListPage::message, this, told);
+    }
     setCentralWidget(m_tabs);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("consoleMessage"));
@@ -37,7 +50,6 @@ TfmAdminConsole::TfmAdminConsole(ConnectionSettings settings, QWidget *parent)
 
     connect(m_worker.get(), &TMakerWorker::failed, this,
             [this](const QString &text) { ShowMessage(text, true); });
-    const auto told = [this](const QString &text) { ShowMessage(text, false); };
     connect(m_clinics, &TClinicsPage::message, this, told);
     connect(m_updates, &TUpdatesPage::message, this, told);
     connect(m_clinics, &TClinicsPage::clinicsChanged, m_overview, &TOverviewPage::Refresh);
