@@ -53,6 +53,30 @@ void Change(TMakerWorker &worker, TListPage *page, const QString &failed,
     });
 }
 
+// A button that removes the list's selected record (what: its Korean name).
+void AddRemoveButton(TMakerWorker &worker, TListPage *page, const QString &text,
+                     const QString &name, const QString &what,
+                     const std::function<void(MakerConnection &, int)> &remove,
+                     const std::function<void()> &reread)
+{
+    QObject::connect(
+        page->AddButton(text, name), &QPushButton::clicked, page,
+        [&worker, page, what, remove, reread] {
+            const int id = page->CurrentId();
+            if (id == 0) {
+                emit page->message(QStringLiteral("삭제할 %1 을(를) 고르십시오.").arg(what));
+                return;
+            }
+            Change(
+                worker, page, QStringLiteral("%1 %2 을(를) 삭제하지 못했습니다").arg(what).arg(id),
+                [id, what, remove](MakerConnection &m) {
+                    remove(m, id);
+                    return QStringLiteral("%1 %2 을(를) 삭제했습니다.").arg(what).arg(id);
+                },
+                reread);
+        });
+}
+
 QString DayText(int day)
 {
     static const QStringList days{QStringLiteral("월"), QStringLiteral("화"), QStringLiteral("수"),
@@ -248,22 +272,10 @@ TListPage *NewSchedulePage(TMakerWorker &worker, QWidget *parent)
                 },
                 reread);
         });
-    QObject::connect(
-        page->AddButton(QStringLiteral("선택한 예약 삭제"), QStringLiteral("removeSchedule")),
-        &QPushButton::clicked, page, [&worker, page, reread] {
-            const int id = page->CurrentId();
-            if (id == 0) {
-                emit page->message(QStringLiteral("삭제할 예약 재생을 고르십시오."));
-                return;
-            }
-            Change(
-                worker, page, QStringLiteral("예약 재생 %1 을(를) 삭제하지 못했습니다").arg(id),
-                [id](MakerConnection &m) {
-                    TScheduleBook(m).Remove(id);
-                    return QStringLiteral("예약 재생 %1 을(를) 삭제했습니다.").arg(id);
-                },
-                reread);
-        });
+    AddRemoveButton(
+        worker, page, QStringLiteral("선택한 예약 삭제"), QStringLiteral("removeSchedule"),
+        QStringLiteral("예약 재생"),
+        [](MakerConnection &m, int id) { TScheduleBook(m).Remove(id); }, reread);
     return page;
 }
 
@@ -310,22 +322,10 @@ TListPage *NewAdvertPage(TMakerWorker &worker, QWidget *parent)
                 },
                 reread);
         });
-    QObject::connect(
-        page->AddButton(QStringLiteral("선택한 광고 삭제"), QStringLiteral("removeAdvert")),
-        &QPushButton::clicked, page, [&worker, page, reread] {
-            const int id = page->CurrentId();
-            if (id == 0) {
-                emit page->message(QStringLiteral("삭제할 광고를 고르십시오."));
-                return;
-            }
-            Change(
-                worker, page, QStringLiteral("광고 %1 을(를) 삭제하지 못했습니다").arg(id),
-                [id](MakerConnection &m) {
-                    TAdvertLibrary(m).Remove(id);
-                    return QStringLiteral("광고 %1 을(를) 삭제했습니다.").arg(id);
-                },
-                reread);
-        });
+    AddRemoveButton(
+        worker, page, QStringLiteral("선택한 광고 삭제"), QStringLiteral("removeAdvert"),
+        QStringLiteral("광고"), [](MakerConnection &m, int id) { TAdvertLibrary(m).Remove(id); },
+        reread);
     return page;
 }
 
