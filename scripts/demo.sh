@@ -133,7 +133,9 @@ if [ "$role" = admin ]; then
   export XDG_CONFIG_HOME=$maker_config
   unset ORVIX_DB_HOST ORVIX_DB_PORT ORVIX_DB_PATH ORVIX_DB_USER ORVIX_DB_PASSWORD
   start_display
-  cmake --build "$BUILD_DIR" --target OrvixClient_next-package OrvixChair_next-package >/dev/null
+  # Packages to publish from the console (none where makeself is missing).
+  cmake --build "$BUILD_DIR" --target OrvixClient_next-package OrvixChair_next-package \
+    >/dev/null 2>&1 || echo "The update packages could not be built (is makeself installed?)."
   echo "The maker's console. To publish on its tab \"업데이트\": the signing key" \
     "$keys/update-secret.key, packages in $BUILD_DIR/packages/next/."
   exec "$BUILD_DIR/bin/OrvixAdmin"
