@@ -27,7 +27,9 @@ const QString kUsage = QStringLiteral(
     "  orvix_admin clinic list\n"
     "  orvix_admin pc list 회원번호\n"
     "  orvix_admin publish keygen 폴더\n"
-    "  orvix_admin publish package --kind 1|2 --version A.B.C.D --secret-key 파일 패키지");
+    "  orvix_admin publish package --kind 1|2 --version A.B.C.D --secret-key 파일 패키지\n"
+    "  orvix_admin publish list\n"
+    "  orvix_admin publish again 업데이트번호");
 
 struct WrongArguments
 {
@@ -39,7 +41,8 @@ void Print(FILE *stream, const QString &text)
     std::fputc('\n', stream);
 }
 
-int MemberId(const QString &text)
+// A member or update ID.
+int IdOf(const QString &text)
 {
     bool number = false;
     const int id = text.toInt(&number);
@@ -97,7 +100,7 @@ QStringList Clinic(const QString &command, const QStringList &args)
             return QStringList{
                 QStringLiteral("member_id=%1 hospital_key=%2").arg(c.memberId).arg(c.hospitalKey)};
         });
-    const int id = MemberId(args.first());
+    const int id = IdOf(args.first());
     if (command == QLatin1String("approve"))
         return AsMaker([id](TClinicAccounts &accounts) {
             const QString login = accounts.Approve(id);
@@ -115,7 +118,7 @@ QStringList Pc(const QString &command, const QStringList &args)
 {
     if (command != QLatin1String("list") || args.size() != 1)
         throw WrongArguments();
-    const int id = MemberId(args.first());
+    const int id = IdOf(args.first());
     return AsMaker([id](TClinicAccounts &accounts) { return PcList(accounts, id); });
 }
 
@@ -140,12 +143,31 @@ QStringList PublishPackage(const QStringList &args)
     return {UpdatePublisher::Store(maker, package)};
 }
 
+QStringList PublishedList(MakerConnection &maker)
+{
+    QStringList lines;
+    for (const UpdatePublisher::Published &p : UpdatePublisher::List(maker))
+        lines << Tabbed({QString::number(p.id), UpdatePublisher::KindText(p.kind), p.version,
+                         When(p.registered), QString::number(p.bytes),
+                         p.current ? QStringLiteral("현재") : QStringLiteral("-")});
+    return lines;
+}
+
 QStringList Publish(const QString &command, const QStringList &args)
 {
     if (command == QLatin1String("keygen") && args.size() == 1)
         return {UpdatePublisher::KeyGen(args.first())}; // the key pair is made without the server
     if (command == QLatin1String("package"))
         return PublishPackage(args);
+    if (command == QLatin1String("list") && args.isEmpty()) {
+        MakerConnection maker(ConnectionSettings::load());
+        return PublishedList(maker);
+    }
+    if (command == QLatin1String("again") && args.size() == 1) {
+        const int id = IdOf(args.first());
+        MakerConnection maker(ConnectionSettings::load());
+        return {UpdatePublisher::PublishAgain(maker, id)};
+    }
     throw WrongArguments();
 }
 
