@@ -3,6 +3,8 @@
 // nothing written; 2 wrong arguments, with the usage). It connects with the connection
 // settings (ORVIX_DB_* variables or the settings file) as the maker, with the role
 // ORVIX_ADMIN; another login is refused.
+#include "CommandArguments.h"
+#include "ContentCommands.h"
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/TClinicAccounts.h"
@@ -25,7 +27,9 @@ const QString kUsage = QStringLiteral(
     "  orvix_admin clinic list\n"
     "  orvix_admin pc list 회원번호\n"
     "  orvix_admin publish keygen 폴더\n"
-    "  orvix_admin publish package --kind 1|2 --version A.B.C.D --secret-key 파일 패키지");
+    "  orvix_admin publish package --kind 1|2 --version A.B.C.D --secret-key 파일 패키지\n"
+    "  orvix_admin publish list\n"
+    "  orvix_admin publish again 업데이트번호");
 
 struct WrongArguments
 {
@@ -37,7 +41,8 @@ void Print(FILE *stream, const QString &text)
     std::fputc('\n', stream);
 }
 
-int MemberId(const QString &text)
+// A member or update ID.
+int IdOf(const QString &text)
 {
     bool number = false;
     const int id = text.toInt(&number);
@@ -95,7 +100,7 @@ QStringList Clinic(const QString &command, const QStringList &args)
             return QStringList{
                 QStringLiteral("member_id=%1 hospital_key=%2").arg(c.memberId).arg(c.hospitalKey)};
         });
-    const int id = MemberId(args.first());
+    const int id = IdOf(args.first());
     if (command == QLatin1String("approve"))
         return AsMaker([id](TClinicAccounts &accounts) {
             const QString login = accounts.Approve(id);
@@ -113,7 +118,7 @@ QStringList Pc(const QString &command, const QStringList &args)
 {
     if (command != QLatin1String("list") || args.size() != 1)
         throw WrongArguments();
-    const int id = MemberId(args.first());
+    const int id = IdOf(args.first());
     return AsMaker([id](TClinicAccounts &accounts) { return PcList(accounts, id); });
 }
 
@@ -138,12 +143,31 @@ QStringList PublishPackage(const QStringList &args)
     return {UpdatePublisher::Store(maker, package)};
 }
 
+QStringList PublishedList(MakerConnection &maker)
+{
+    QStringList lines;
+    for (const UpdatePublisher::Published &p : UpdatePublisher::List(maker))
+        lines << Tabbed({QString::number(p.id), UpdatePublisher::KindText(p.kind), p.version,
+                         When(p.registered), QString::number(p.bytes),
+                         p.current ? QStringLiteral("현재") : QStringLiteral("-")});
+    return lines;
+}
+
 QStringList Publish(const QString &command, const QStringList &args)
 {
     if (command == QLatin1String("keygen") && args.size() == 1)
         return {UpdatePublisher::KeyGen(args.first())}; // the key pair is made without the server
     if (command == QLatin1String("package"))
         return PublishPackage(args);
+    if (command == QLatin1String("list") && args.isEmpty()) {
+        MakerConnection maker(ConnectionSettings::load());
+        return PublishedList(maker);
+    }
+    if (command == QLatin1String("again") && args.size() == 1) {
+        const int id = IdOf(args.first());
+        MakerConnection maker(ConnectionSettings::load());
+        return {UpdatePublisher::PublishAgain(maker, id)};
+    }
     throw WrongArguments();
 }
 
@@ -157,6 +181,8 @@ QStringList Run(QStringList args)
         return Pc(command, args);
     if (area == QLatin1String("publish"))
         return Publish(command, args);
+    if (ContentCommands::Serves(area))
+        return ContentCommands::Run(area, command, args);
     throw WrongArguments();
 }
 
@@ -176,7 +202,10 @@ int main(int argc, char *argv[])
             Print(stdout, line);
         return 0;
     } catch (const WrongArguments &) {
-        Print(stderr, kUsage);
+        Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
+        return 2;
+    } catch (const CommandArguments::Wrong &) {
+        Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
         return 2;
     } catch (const std::exception &e) {
         Print(stderr, MessageOf(e).replace(QLatin1Char('\n'), QLatin1Char(' ')));

@@ -19,11 +19,10 @@ const QString kDeskEvent = QStringLiteral("CONTENTS_ASSIGN_AIUD0");
 
 } // namespace
 
-SimulatedClinic::SimulatedClinic(int memberId, const ConnectionSettings &settings,
-                                 bool clinicNames, bool oneConnection, QObject *parent)
+SimulatedClinic::SimulatedClinic(int memberId, const ConnectionSettings &settings, bool clinicNames,
+                                 bool oneConnection, QObject *parent)
     : QObject(parent), m_memberId(memberId), m_clinicNames(clinicNames), m_desk(settings),
-      m_ownDisplay(settings),
-      m_display(oneConnection ? m_desk : m_ownDisplay)
+      m_ownDisplay(settings), m_display(oneConnection ? m_desk : m_ownDisplay)
 {
     // The desk calls and reads its playlist; the display reads its lists and the calls.
     const QStringList desk = {"RESERVE_CALL_INS", "CONTENTS_ASSIGNED_SEL"};

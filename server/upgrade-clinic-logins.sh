@@ -2,7 +2,8 @@
 # Moves an Orvix server database made before clinic logins to them, on the local Firebird
 # server: the waiting lists behind the views that keep each clinic to its own rows, every
 # procedure and grant as create-database.sh makes them now, the maker's and the enrolment
-# login, and a login of its own for every approved clinic.
+# login, and a login of its own for every approved clinic. A database with clinic logins
+# made before the maker's content commands gets what they need (upgrade/maker-content.sql).
 #
 #   upgrade-clinic-logins.sh PATH [--old-user NAME]
 #
@@ -63,7 +64,7 @@ if [ -n "$old_user" ]; then
 fi
 admin_tool=${ORVIX_BIN_DIR:-$here/../build/bin}/orvix_admin
 [ -x "$admin_tool" ] || die "$admin_tool not found: build the project first (or set ORVIX_BIN_DIR)"
-for script in upgrade/clinic-logins.sql procedures.sql grants.sql; do
+for script in upgrade/clinic-logins.sql upgrade/maker-content.sql procedures.sql grants.sql; do
     [ -r "$here/$script" ] || die "missing $here/$script"
 done
 command -v isql-fb >/dev/null || die "isql-fb not found (package firebird3.0-utils)"
@@ -84,27 +85,44 @@ form=$(query_value "SELECT CASE
     WHEN EXISTS (SELECT 1 FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'CLINIC_LOGIN') THEN 'new'
     WHEN EXISTS (SELECT 1 FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'RESERVE1' AND RDB\$VIEW_BLR IS NULL) THEN 'old'
     ELSE 'unknown' END FROM RDB\$DATABASE;")
-case "$form" in
-new) echo "$db_path already has clinic logins" ;;
-old)
-    backup="$db_path.before-clinic-logins.fbk"
+# Runs the rest of the command line with its output going to the database, which is backed
+# up first (PATH.before-STEP.fbk) and put back when the command fails.
+backup=''
+restore() {
+    local status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "$prog: failed; putting $db_path back as it was" >&2
+        gbak -rep "$backup" "$dsn" >&2 ||
+            echo "$prog: could not put it back; restore $backup by hand (gbak -rep)" >&2
+    fi
+    exit "$status"
+}
+apply_step() { # STEP COMMAND...
+    backup="$db_path.before-$1.fbk"
+    shift
     [ ! -e "$backup" ] || die "$backup exists from an earlier try: move it away first"
     gbak -b -g "$dsn" "$backup" || die "could not back up $db_path"
-    restore() {
-        local status=$?
-        if [ "$status" -ne 0 ]; then
-            echo "$prog: failed; putting $db_path back as it was" >&2
-            gbak -rep "$backup" "$dsn" >&2 ||
-                echo "$prog: could not put it back; restore $backup by hand (gbak -rep)" >&2
-        fi
-        exit "$status"
-    }
     trap restore EXIT
-    {
-        cat -- "$here/upgrade/clinic-logins.sql" "$here/procedures.sql" "$here/grants.sql"
-        server_logins_sql
-    } | "${isql[@]}" "$dsn" >/dev/null
+    "$@" | "${isql[@]}" "$dsn" >/dev/null
     trap - EXIT
+}
+clinic_logins_sql() {
+    cat -- "$here/upgrade/clinic-logins.sql" "$here/upgrade/maker-content.sql" \
+        "$here/procedures.sql" "$here/grants.sql"
+    server_logins_sql
+}
+
+case "$form" in
+new)
+    echo "$db_path already has clinic logins"
+    calls=$(query_value "SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'RESERVE_CALL_HISTORY';")
+    if [ "$calls" = 0 ]; then
+        apply_step maker-content cat -- "$here/upgrade/maker-content.sql"
+        echo "Added the maker's content commands' tables and triggers (its earlier form: $backup)"
+    fi
+    ;;
+old)
+    apply_step clinic-logins clinic_logins_sql
     echo "Moved $db_path to clinic logins (its earlier form: $backup)"
     ;;
 *) die "$db_path is not an Orvix database" ;;

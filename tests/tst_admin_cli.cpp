@@ -2,6 +2,7 @@
 // approval (a login of its own that reaches its rows and no other clinic's), its suspension
 // (the login refused, a connection it held ended) and approval again; the lists; bad input,
 // and other logins than the maker's, refused with nothing written.
+#include "AdminConsole.h"
 #include "TestDatabase.h"
 #include "core/db/ConnectionSettings.h"
 #include "core/db/TUniConnection.h"
@@ -22,12 +23,7 @@ int DemoClinic()
     return TestDatabase::scalar("SELECT ID FROM MEMBER WHERE MEMBER_UID = 5000001").toInt();
 }
 
-struct Outcome
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using AdminConsole::Outcome;
 
 enum class Login
 {
@@ -50,14 +46,7 @@ QProcessEnvironment EnvironmentOf(Login login)
 
 Outcome Admin(const QStringList &arguments, Login login = Login::Maker)
 {
-    QProcess process;
-    process.setProcessEnvironment(EnvironmentOf(login));
-    process.start(QStringLiteral(ORVIX_ADMIN_PATH), arguments);
-    if (!process.waitForFinished(60000))
-        process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return AdminConsole::Run(arguments, EnvironmentOf(login));
 }
 
 QString Prefix()

@@ -1,7 +1,7 @@
 // The chair program's windows against the server, with the idle seconds injected: the
 // start-up sequence, the idle rule showing and hiding the player, the playlist played in
 // order with one history row per play, plays kept by an earlier run, two monitors, the
-// tray's exit and the close button.
+// tray's exit and the close button, and a picture that stops, passed as a failed entry.
 #include "Settle.h"
 #include "chair/ChairMessage.h"
 #include "chair/UOrvixPlayer.h"
@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,6 +126,10 @@ private slots:
                 {contentId(n), names[n], TestMedia::MakeClip(m_media.path(), names[n], 0.5)});
         TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP) VALUES (?, 'G', 1)",
                            {contentId(5)});
+        // F (6): its picture stops after a second, its sound goes on for half a minute.
+        TestDatabase::exec(
+            "INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP, C_URL) VALUES (?, 'F', 0, ?)",
+            {contentId(6), TestMedia::MakeFreezingClip(m_media.path(), "freezing", 1, 30)});
         for (int i : {0, 1})
             TestDatabase::exec("INSERT INTO CONTENTS_GROUP_ITEM (GROUP_ID, IDX, CONTENT_ID) "
                                "VALUES (?, ?, ?)",
@@ -285,6 +290,27 @@ private slots:
         assignChairContent({2});
         QTRY_COMPARE_WITH_TIMEOUT(history(), QList<int>({2}), 30000);
         tick(0);
+    }
+
+    void frozenPictureIsPassed()
+    {
+        // The chair shares the TV display's player control and its watchdog.
+        assignChairContent({6, 1});
+        TestDatabase::exec("DELETE FROM CONTENT_PLAY_HISTORY WHERE MEMBER_ID = ?", {kClinic});
+        QElapsedTimer clock;
+        clock.start();
+        tick(10);
+        QTRY_VERIFY_WITH_TIMEOUT(history().size() >= 2, 20000);
+        const qint64 at = clock.elapsed();
+        // F's play is recorded once, at its first picture; A follows after the stall and
+        // the pause after a failed entry (2 s).
+        QCOMPARE(history().mid(0, 2), QList<int>({6, 1}));
+        const int stallMs = PictureWatchdogTimes().stallMs;
+        QVERIFY2(at >= stallMs && at <= 1000 + stallMs + 2000 + 3000,
+                 qPrintable(QString::number(at)));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        tick(0);
+        assignChairContent({1, 5, 2});
     }
 
     void minimiseHidesToTheTrayAndDoubleClickRestores()

@@ -1,6 +1,10 @@
 // The content loop with the real server and real libVLC playing short files made for the
 // run: the order of the loop and its history rows, a single item, an assignment changed
-// while an item plays, a timed item that cuts in, and an address that cannot be played.
+// while an item plays, a timed item that cuts in, an address that cannot be played, and
+// the picture watchdog: a stream that stalls, a file whose picture stops, a still picture,
+// and a player that stops answering.
+#include "HangingCalls.h"
+#include "StallingStream.h"
 #include "core/content/TContentPlaylist.h"
 #include "core/content/TContentSchedule.h"
 #include "core/content/TDataCursor.h"
@@ -28,6 +32,10 @@ enum Content
     T = 5, // a timed item
     X = 6, // a file that is not there
     Long = 7,
+    S = 8,  // a stream that stops sending part-way
+    F = 9,  // a file whose picture stops after 1 s while its sound goes on
+    P = 10, // a still picture
+    Lasting = 13,
     g1 = 11,
     g2 = 12,
     G = 20,
@@ -60,6 +68,7 @@ class TestContentPlayback : public QObject
     QHash<int, QString> m_files;
     std::unique_ptr<TDataModule1> m_module;
     QStringList m_messages;
+    std::unique_ptr<StallingStream> m_stream;
     std::unique_ptr<TVLCPlugin2> m_vlc;
     std::unique_ptr<RecordingPlayer> m_player;
     std::unique_ptr<TPlayHistoryWriter> m_history;
@@ -95,8 +104,9 @@ private slots:
         // The unattended screen's faults, which go to the log alone, count too.
         ErrorDisplay::SetLogSink([this](const QString &text) { m_messages << text; });
         CreateClinics(m_config.path());
-        const QList<QPair<int, double>> clips = {{A, 0.6}, {B, 0.6},    {C, 0.6},  {D, 0.6},
-                                                 {T, 0.6}, {Long, 2.5}, {g1, 0.6}, {g2, 0.6}};
+        const QList<QPair<int, double>> clips = {{A, 0.6},  {B, 0.6},  {C, 0.6},
+                                                 {D, 0.6},  {T, 0.6},  {Long, 2.5},
+                                                 {g1, 0.6}, {g2, 0.6}, {Lasting, 8}};
         for (const auto &[n, seconds] : clips) {
             m_files[n] = MakeClip(m_media.path(), QStringLiteral("clip%1").arg(n), seconds);
             QVERIFY2(!m_files[n].isEmpty(), "ffmpeg could not make a clip");
@@ -104,6 +114,21 @@ private slots:
         }
         m_files[X] = m_media.filePath("missing.mp4");
         AddItem(X, m_files[X]);
+        // Nine seconds of stream, of which the first third is sent.
+        const QString stream = TestMedia::MakeStreamClip(m_media.path(), "stream", 9);
+        QVERIFY2(!stream.isEmpty(), "ffmpeg could not make a stream");
+        m_stream = std::make_unique<StallingStream>(stream, QFileInfo(stream).size() / 3);
+        QVERIFY(!m_stream->Url().isEmpty());
+        m_files[S] = m_stream->Url();
+        m_files[F] = TestMedia::MakeFreezingClip(m_media.path(), "freezing", 1, 30);
+        QVERIFY2(!m_files[F].isEmpty(), "ffmpeg could not make a clip");
+        m_files[P] = m_media.filePath("still.png");
+        QFile picture(m_files[P]);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(TestMedia::Png(Qt::red, {160, 120}));
+        picture.close();
+        for (int n : {S, F, P})
+            AddItem(n, m_files[n]);
         AddGroup(G, {g1, g2});
         m_module = CreateDataModule();
     }
@@ -113,6 +138,7 @@ private slots:
         m_playlist.reset();
         m_player.reset();
         m_vlc.reset();
+        m_stream.reset();
         m_history.reset();
         m_module.reset();
         if (TestDatabase::configured())
@@ -251,6 +277,72 @@ private slots:
         QCOMPARE(m_playlist->RetryInterval(), 1000);
         const qint64 pause = m_player->addedAt[1] - m_player->addedAt[0];
         QVERIFY2(pause >= 900, qPrintable(QString::number(pause)));
+    }
+
+    // With the watchdog's own times: a frozen picture goes on to the next item as a failed
+    // item does. Its start is recorded, and nothing more of it.
+    void frozenPictureIsPassed_data()
+    {
+        QTest::addColumn<int>("frozen");
+        QTest::addColumn<int>("pictureMs"); // how long it shows new frames at most
+        // A third of nine seconds, and the player's second of network caching.
+        QTest::newRow("a stream that stops sending") << int(S) << 4000;
+        QTest::newRow("a file whose picture stops") << int(F) << 1000;
+    }
+
+    void frozenPictureIsPassed()
+    {
+        QFETCH(int, frozen);
+        QFETCH(int, pictureMs);
+        const int stallMs = PictureWatchdogTimes().stallMs;
+        Assign({frozen, Long});
+        show();
+        QTRY_VERIFY_WITH_TIMEOUT(played().size() >= 2, pictureMs + stallMs + 10000);
+        QCOMPARE(played().mid(0, 2), QList<int>({frozen, Long}));
+        const qint64 gap = m_player->addedAt[1] - m_player->addedAt[0];
+        QVERIFY2(gap >= stallMs && gap <= pictureMs + stallMs + 3000,
+                 qPrintable(QStringLiteral("next item after %1 ms").arg(gap)));
+        // Recorded once Long plays; Long lasts 2.5 s, so the loop has not come round again.
+        QTRY_COMPARE_WITH_TIMEOUT(HistoryContentIds(), ids({frozen, Long}), 2000);
+        QCOMPARE(m_messages, QStringList());
+        if (frozen == S)
+            QVERIFY(m_stream->PartSent());
+    }
+
+    void stillPictureIsNotPassed()
+    {
+        // libVLC shows a picture for ten seconds, twice the watchdog's time without a new
+        // frame, and then ends it.
+        Assign({P, A});
+        show();
+        QTRY_VERIFY_WITH_TIMEOUT(played().size() >= 2, 20000);
+        QCOMPARE(played().mid(0, 2), QList<int>({P, A}));
+        const qint64 gap = m_player->addedAt[1] - m_player->addedAt[0];
+        QVERIFY2(gap >= 9000, qPrintable(QStringLiteral("next item after %1 ms").arg(gap)));
+        QCOMPARE(HistoryContentIds().mid(0, 2), ids({P, A}));
+    }
+
+    void playerThatStopsAnsweringIsMadeAnew()
+    {
+        HangingCalls hanging;
+        hanging.Install(m_vlc.get(), 3000);
+        Assign({Lasting, A});
+        show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_playlist->V_LENGTH > 0, 5000); // Lasting plays
+        QElapsedTimer hung;
+        hung.start();
+        hanging.Arm();
+        QTRY_COMPARE_WITH_TIMEOUT(m_vlc->PlayersMade(), 2, 10000);
+        const qint64 renewedAfter = hung.elapsed();
+        QVERIFY2(renewedAfter >= 2500 && renewedAfter <= 5000,
+                 qPrintable(QString::number(renewedAfter)));
+        // Lasting is failed long before its end; A plays on the new player to its end, and
+        // the loop goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(played().size() >= 3, 10000);
+        QCOMPARE(played().mid(0, 3), QList<int>({Lasting, A, Lasting}));
+        QVERIFY(m_player->addedAt[1] - m_player->addedAt[0] < 6000);
+        QCOMPARE(HistoryContentIds().mid(0, 2), ids({Lasting, A}));
+        QCOMPARE(m_messages, QStringList());
     }
 };
 

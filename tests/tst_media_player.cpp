@@ -1,11 +1,14 @@
 // The media player control with real files under X11: it plays into its own window, reports
-// length, video outputs, time and end on the main thread, and can be loaded again from its
-// own end notification.
+// length, video outputs, time and end on the main thread, can be loaded again from its
+// own end notification, and reports a picture that stops as an error.
+#include "HangingCalls.h"
+#include "TestMedia.h"
 #include "core/OrvixError.h"
 #include "media/TVLCPlugin2.h"
 #include "media/VlcInstance.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QSignalSpy>
@@ -42,6 +45,7 @@ class TestMediaPlayer : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_media;
     std::unique_ptr<QWidget> m_window;
     TVLCPlugin2 *m_player = nullptr;
     Reports m_reports;
@@ -75,6 +79,13 @@ class TestMediaPlayer : public QObject
             }
         }
         return false;
+    }
+
+    bool centreIsBlue() const
+    {
+        const QImage shot = m_player->screen()->grabWindow(m_player->winId()).toImage();
+        const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        return centre.blue() > 150 && centre.red() < 80 && centre.green() < 80;
     }
 
     // Picture outputs libVLC has made so far (each takes the window anew), as its log tells.
@@ -244,6 +255,61 @@ private slots:
             this, [&reportsDelivered] { reportsDelivered = true; }, Qt::QueuedConnection);
         QTRY_VERIFY(reportsDelivered);
         QVERIFY(!m_reports.order.contains("end"));
+    }
+
+    // The picture watchdog with its own times on the X video output: eight seconds of
+    // pictures are no stall; a picture that stops after one second while the sound goes on
+    // is reported as an error about five seconds later, and never ends by itself. libVLC
+    // counts a shown frame as its decoder hands it over, a little ahead of the screen.
+    void watchdogJudgesThePicture_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("eight seconds of pictures")
+            << TestMedia::MakeClip(m_media.path(), "moving", 8) << false;
+        QTest::newRow("a picture that stops")
+            << TestMedia::MakeFreezingClip(m_media.path(), "freezing", 1, 30) << true;
+    }
+
+    void watchdogJudgesThePicture()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, stops);
+        QVERIFY2(!file.isEmpty(), "ffmpeg could not make a clip");
+        const int stallMs = PictureWatchdogTimes().stallMs;
+        QElapsedTimer clock;
+        clock.start();
+        load(file);
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_reports.order.contains(stops ? "error" : "end"), 15000);
+        const qint64 at = clock.elapsed();
+        QVERIFY(!m_reports.order.contains(stops ? "end" : "error"));
+        if (stops)
+            QVERIFY2(at >= stallMs && at <= 1000 + stallMs + 3000, qPrintable(QString::number(at)));
+        m_player->PlaylistStop();
+    }
+
+    void playerMadeAnewDrawsIntoTheSameWindow()
+    {
+        HangingCalls hanging;
+        hanging.Install(m_player, 2000);
+        const int made = m_player->PlayersMade();
+        load(demoMedia("demo-a.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), 5000);
+        hanging.Arm();
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->PlayersMade(), made + 1, 5000);
+        QVERIFY(m_reports.order.contains("error")); // the item it held failed
+        // The new player draws into the same window: a blue clip shows there (libVLC would
+        // otherwise open a window of its own).
+        hanging.LetGo();
+        const QString blue = TestMedia::MakeColourClip(m_media.path(), "blue", "blue", 2);
+        QVERIFY2(!blue.isEmpty(), "ffmpeg could not make a clip");
+        m_reports = {};
+        load(blue);
+        QTRY_VERIFY_WITH_TIMEOUT(centreIsBlue(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_reports.order.contains("end"), 8000);
+        QVERIFY(!m_reports.order.contains("error"));
+        m_player->SetWatchdogTimes({});
     }
 
     void playItemOutsideThePlaylist_data()

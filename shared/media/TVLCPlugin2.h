@@ -6,14 +6,26 @@
 // notification is posted to the main thread and emitted there as a signal. Each carries the
 // number of the media it came from (PlayNumber), since a notification may still be queued
 // when the next item has started.
+//
+// The player's calls run on a thread of the player's own (VlcPlayerSession), in the order
+// they are made, so that one that never returns holds up no window. A picture watchdog
+// (TPictureWatchdog) watches the frames shown while an item plays: a frozen picture is
+// reported as MediaPlayerEncounteredError, libVLC's own notice of a broken item; a player
+// that stops answering is made anew on the same window, and the item it held fails so.
+#include "core/content/TPictureWatchdog.h"
+
 #include <QColor>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
-#include <atomic>
+#include <functional>
+#include <memory>
 
 struct libvlc_media_player_t;
+struct libvlc_media_t;
 struct libvlc_event_t;
+class VlcPlayerSession;
 
 class TVLCPlugin2 : public QWidget
 {
@@ -50,10 +62,20 @@ public:
     QString MediaTitle() const;
 
     // The number of the media the player holds now; a new one at every stop and start.
-    quint64 PlayNumber() const { return m_playNumber.load(); }
+    quint64 PlayNumber() const { return m_playNumber; }
 
     // libVLC's own player, for watching its notifications where they arise (benchmarks).
-    libvlc_media_player_t *NativePlayer() const { return m_player; }
+    // A player made anew is another one.
+    libvlc_media_player_t *NativePlayer() const;
+
+    // The watchdog's times and clock (tests shorten them).
+    void SetWatchdogTimes(const PictureWatchdogTimes &times);
+    void SetWatchdogClock(std::function<qint64()> nowMs) { m_watchdog.SetClock(std::move(nowMs)); }
+    // Run on the player's thread before each of its calls: a test's player that stops
+    // answering. It applies to the current player only, not to one made anew.
+    void SetCallHook(std::function<void()> hook);
+    // How many times the player has been made anew.
+    int PlayersMade() const { return m_playersMade; }
 
 signals:
     // play: the PlayNumber of the media that sent it.
@@ -67,18 +89,34 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    static void onVlcEvent(const libvlc_event_t *event, void *self);
-    void attachEvents(bool attach);
+    static void onVlcEvent(const libvlc_event_t *event, void *session);
+    void notified(quint64 session, quint64 play, const std::function<void()> &emitIt);
+    void itemEnded(quint64 play);
+    void makePlayer();
+    void call(std::function<void(libvlc_media_player_t *)> work);
     void applyVolume();
     void ensureEmbedded();
     void closeIdleOutputs();
+    void setMedia(libvlc_media_t *media, quint64 play);
+    void probe();
+    void framesShown(quint64 session, quint64 play, qint64 frames);
+    void judge();
+    void skipFrozenItem();
+    void renewPlayer(int unansweredMs);
+    QString itemName() const;
 
-    libvlc_media_player_t *m_player = nullptr;
+    std::shared_ptr<VlcPlayerSession> m_session;
+    quint64 m_sessionNumber = 0;
+    int m_playersMade = 0;
     QStringList m_items;
+    QString m_playing; // the address of the item started last
     int m_volume = 100;
     QColor m_backColor = Qt::black;
     WId m_embeddedWindow = 0;
     bool m_outputsIdle = false; // stopped, outputs kept until the event loop runs
-    // Read on libVLC's threads when a notification is sent.
-    std::atomic<quint64> m_playNumber{1};
+    quint64 m_playNumber = 1;
+    quint64 m_judgedPlay = 0; // an item the watchdog has failed: its notifications are dropped
+    libvlc_media_t *m_media = nullptr; // the media started last, held for its title
+    TPictureWatchdog m_watchdog;
+    QTimer m_probe;
 };
