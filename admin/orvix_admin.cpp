@@ -27,25 +27,14 @@ const QString kUsage = QStringLiteral(
     "  orvix_admin clinic list\n"
     "  orvix_admin pc list 회원번호\n"
     "  orvix_admin publish keygen 폴더\n"
-    "  orvix_admin publish package --kind 1|2 --version A.B.C.D --secret-key 파일 패키지");
-
-struct WrongArguments
-{
-};
+    "  orvix_admin publish package --kind 1|2 --version A.B.C.D --secret-key 파일 패키지\n"
+    "  orvix_admin publish list\n"
+    "  orvix_admin publish again 업데이트번호");
 
 void Print(FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
-}
-
-int MemberId(const QString &text)
-{
-    bool number = false;
-    const int id = text.toInt(&number);
-    if (!number || id <= 0)
-        throw WrongArguments();
-    return id;
 }
 
 QString When(const QDateTime &time)
@@ -90,14 +79,14 @@ QStringList Clinic(const QString &command, const QStringList &args)
     if (command == QLatin1String("list") && args.isEmpty())
         return AsMaker(ClinicList);
     if (args.size() != 1)
-        throw WrongArguments();
+        throw CommandArguments::Wrong();
     if (command == QLatin1String("add"))
         return AsMaker([&args](TClinicAccounts &accounts) {
             const TClinicAccounts::NewClinic c = accounts.Add(args.first());
             return QStringList{
                 QStringLiteral("member_id=%1 hospital_key=%2").arg(c.memberId).arg(c.hospitalKey)};
         });
-    const int id = MemberId(args.first());
+    const int id = CommandArguments::Id(args.first());
     if (command == QLatin1String("approve"))
         return AsMaker([id](TClinicAccounts &accounts) {
             const QString login = accounts.Approve(id);
@@ -108,14 +97,14 @@ QStringList Clinic(const QString &command, const QStringList &args)
             accounts.Suspend(id);
             return QStringList{QStringLiteral("member_id=%1 suspended").arg(id)};
         });
-    throw WrongArguments();
+    throw CommandArguments::Wrong();
 }
 
 QStringList Pc(const QString &command, const QStringList &args)
 {
     if (command != QLatin1String("list") || args.size() != 1)
-        throw WrongArguments();
-    const int id = MemberId(args.first());
+        throw CommandArguments::Wrong();
+    const int id = CommandArguments::Id(args.first());
     return AsMaker([id](TClinicAccounts &accounts) { return PcList(accounts, id); });
 }
 
@@ -131,7 +120,7 @@ QStringList PublishPackage(const QStringList &args)
     if (!parser.parse(QStringList{QStringLiteral("package")} + args) ||
         parser.positionalArguments().size() != 1 || !parser.isSet(kind) || !parser.isSet(version) ||
         !parser.isSet(secretKey))
-        throw WrongArguments();
+        throw CommandArguments::Wrong();
     // Signed before connecting: a wrong kind, version or key is told without the server.
     const UpdatePublisher::SignedPackage package =
         UpdatePublisher::Sign(parser.value(kind), parser.value(version), parser.value(secretKey),
@@ -140,13 +129,32 @@ QStringList PublishPackage(const QStringList &args)
     return {UpdatePublisher::Store(maker, package)};
 }
 
+QStringList PublishedList(MakerConnection &maker)
+{
+    QStringList lines;
+    for (const UpdatePublisher::Published &p : UpdatePublisher::List(maker))
+        lines << Tabbed({QString::number(p.id), UpdatePublisher::KindText(p.kind), p.version,
+                         When(p.registered), QString::number(p.bytes),
+                         p.current ? QStringLiteral("현재") : QStringLiteral("-")});
+    return lines;
+}
+
 QStringList Publish(const QString &command, const QStringList &args)
 {
     if (command == QLatin1String("keygen") && args.size() == 1)
         return {UpdatePublisher::KeyGen(args.first())}; // the key pair is made without the server
     if (command == QLatin1String("package"))
         return PublishPackage(args);
-    throw WrongArguments();
+    if (command == QLatin1String("list") && args.isEmpty()) {
+        MakerConnection maker(ConnectionSettings::load());
+        return PublishedList(maker);
+    }
+    if (command == QLatin1String("again") && args.size() == 1) {
+        const int id = CommandArguments::Id(args.first());
+        MakerConnection maker(ConnectionSettings::load());
+        return {UpdatePublisher::PublishAgain(maker, id)};
+    }
+    throw CommandArguments::Wrong();
 }
 
 QStringList Run(QStringList args)
@@ -161,7 +169,7 @@ QStringList Run(QStringList args)
         return Publish(command, args);
     if (ContentCommands::Serves(area))
         return ContentCommands::Run(area, command, args);
-    throw WrongArguments();
+    throw CommandArguments::Wrong();
 }
 
 // The console shows the command's own lines only; warnings go to the log file and journal.
@@ -179,9 +187,6 @@ int main(int argc, char *argv[])
         for (const QString &line : Run(app.arguments().mid(1)))
             Print(stdout, line);
         return 0;
-    } catch (const WrongArguments &) {
-        Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
-        return 2;
     } catch (const CommandArguments::Wrong &) {
         Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
         return 2;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The main job on one machine, as root: builds, starts Firebird, creates the demo clinic's
 # database once, and runs the desk client as the demo desk PC ("chair": the chair player as
-# the demo chair PC). The demo keeps its identity and connection settings in a configuration
-# folder of its own, so a real registration of this user is never touched.
-#   bash scripts/demo.sh [desk|chair] [--update]
+# the demo chair PC; "admin": the maker's console OrvixAdmin with the maker's login). The
+# demo keeps its identity and connection settings in a configuration folder of its own, so a
+# real registration of this user is never touched.
+#   bash scripts/demo.sh [desk|chair|admin] [--update]
 # --update first publishes a signed newer version of the role's program on the demo server,
 # so that the program, run from the demo's program folder, updates itself when it starts.
 set -euo pipefail
@@ -14,10 +15,10 @@ role=desk
 publish_update=0
 for arg in "$@"; do
   case "$arg" in
-    desk | chair) role=$arg ;;
+    desk | chair | admin) role=$arg ;;
     --update) publish_update=1 ;;
     *)
-      echo "usage: $0 [desk|chair] [--update]" >&2
+      echo "usage: $0 [desk|chair|admin] [--update]" >&2
       exit 2
       ;;
   esac
@@ -29,7 +30,16 @@ demo=${ORVIX_DEMO_DIR:-/var/lib/orvix-demo}
 db=$demo/orvix_demo.fdb
 config=$demo/config
 settings=$config/Pellam/orvix-db.ini
-pc_user=ORVIX_DEMO_PC
+# Logins belong to the whole server: a demo in another folder names its own, so that it
+# leaves this one's passwords alone.
+tag=''
+if [ "$demo" != /var/lib/orvix-demo ]; then
+  tag=_$(printf '%s' "$demo" | md5sum | cut -c1-6 | tr 'a-f' 'A-F')
+fi
+pc_user=ORVIX_DEMO_PC$tag
+clinic2_user=ORVIX_DEMO_PC2$tag
+maker_user=ORVIX_DEMO_MAKER$tag
+enrol_user=ORVIX_DEMO_ENROL$tag
 maker_config=$demo/config-maker
 clinic2_config=$demo/config-clinic2
 
@@ -58,6 +68,32 @@ write_settings() {
   )
 }
 
+# No desktop (DISPLAY unset): a virtual one with two monitors (the second is the
+# waiting-room TV).
+start_display() {
+  [ -z "${DISPLAY:-}" ] || return 0
+  export DISPLAY=:90
+  if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+    Xvfb "$DISPLAY" -screen 0 3840x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    for _ in $(seq 1 50); do
+      xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
+    xrandr --setmonitor RIGHT 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
+  fi
+  echo "No DISPLAY: running on the virtual display $DISPLAY." \
+    "A picture of it: DISPLAY=$DISPLAY import -window root orvix.png"
+  if [ "$role" = chair ]; then
+    # The chair lives in the system tray: give the virtual display one, once.
+    tray=
+    for pid in $(pgrep -x trayer || true); do
+      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && tray=$pid
+    done
+    [ -n "$tray" ] || trayer --edge bottom --align right --widthtype request >/dev/null 2>&1 &
+  fi
+}
+
 maker_settings=$maker_config/Pellam/orvix-db.ini
 if [ ! -f "$settings" ] || [ ! -e "$db" ] || [ ! -f "$maker_settings" ] || ! current_events; then
   if [ -e "$db" ]; then
@@ -70,15 +106,15 @@ if [ ! -f "$settings" ] || [ ! -e "$db" ] || [ ! -f "$maker_settings" ] || ! cur
   enrol_password=$(random)
   # The demo clinic's and its neighbour's own logins, the maker's and the enrolment login.
   ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
-    ORVIX_DEMO2_USER=ORVIX_DEMO_PC2 ORVIX_DEMO2_PASSWORD=$clinic2_password \
-    ORVIX_ADMIN_USER=ORVIX_DEMO_MAKER ORVIX_ADMIN_PASSWORD=$maker_password \
-    ORVIX_ENROL_USER=ORVIX_DEMO_ENROL ORVIX_ENROL_PASSWORD=$enrol_password \
-    ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_DEMO_C ORVIX_BIN_DIR=$BUILD_DIR/bin \
+    ORVIX_DEMO2_USER=$clinic2_user ORVIX_DEMO2_PASSWORD=$clinic2_password \
+    ORVIX_ADMIN_USER=$maker_user ORVIX_ADMIN_PASSWORD=$maker_password \
+    ORVIX_ENROL_USER=$enrol_user ORVIX_ENROL_PASSWORD=$enrol_password \
+    ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_DEMO${tag}_C ORVIX_BIN_DIR=$BUILD_DIR/bin \
     bash "$root/server/create-database.sh" "$db" --demo
-  write_settings "$maker_settings" ORVIX_DEMO_MAKER "$maker_password"
-  write_settings "$clinic2_config/Pellam/orvix-db.ini" ORVIX_DEMO_PC2 "$clinic2_password"
+  write_settings "$maker_settings" "$maker_user" "$maker_password"
+  write_settings "$clinic2_config/Pellam/orvix-db.ini" "$clinic2_user" "$clinic2_password"
   # the setup program's own settings: the enrolment login
-  write_settings "$config/Pellam/orvix-setup.ini" ORVIX_DEMO_ENROL "$enrol_password"
+  write_settings "$config/Pellam/orvix-setup.ini" "$enrol_user" "$enrol_password"
 
   # A few patients waiting, so that both lists have something to show.
   isql-fb -q -ch UTF8 "127.0.0.1:$db" >/dev/null <<'SQL'
@@ -99,6 +135,19 @@ fi
 keys=$demo/update-key
 if [ ! -f "$keys/update-secret.key" ]; then
   "$BUILD_DIR/bin/orvix_admin" publish keygen "$keys" >/dev/null
+fi
+
+# The maker's console: the maker's own connection file, no PC identity.
+if [ "$role" = admin ]; then
+  export XDG_CONFIG_HOME=$maker_config
+  unset ORVIX_DB_HOST ORVIX_DB_PORT ORVIX_DB_PATH ORVIX_DB_USER ORVIX_DB_PASSWORD
+  start_display
+  # Packages to publish from the console (none where makeself is missing).
+  cmake --build "$BUILD_DIR" --target OrvixClient_next-package OrvixChair_next-package \
+    >/dev/null 2>&1 || echo "The update packages could not be built (is makeself installed?)."
+  echo "The maker's console. To publish on its tab \"업데이트\": the signing key" \
+    "$keys/update-secret.key, packages in $BUILD_DIR/packages/next/."
+  exec "$BUILD_DIR/bin/OrvixAdmin"
 fi
 
 # The role's program and the file kind of its updates.
@@ -153,29 +202,7 @@ unset ORVIX_DB_HOST ORVIX_DB_PORT ORVIX_DB_PATH ORVIX_DB_USER ORVIX_DB_PASSWORD
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 
-if [ -z "${DISPLAY:-}" ]; then
-  # No desktop: a virtual one with two monitors (the second is the waiting-room TV).
-  export DISPLAY=:90
-  if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
-    Xvfb "$DISPLAY" -screen 0 3840x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-    for _ in $(seq 1 50); do
-      xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-    xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null 2>&1 || true
-    xrandr --setmonitor RIGHT 1920/508x1080/286+1920+0 none >/dev/null 2>&1 || true
-  fi
-  echo "No DISPLAY: running on the virtual display $DISPLAY." \
-    "A picture of it: DISPLAY=$DISPLAY import -window root orvix.png"
-  if [ "$role" = chair ]; then
-    # The chair lives in the system tray: give the virtual display one, once.
-    tray=
-    for pid in $(pgrep -x trayer || true); do
-      tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && tray=$pid
-    done
-    [ -n "$tray" ] || trayer --edge bottom --align right --widthtype request >/dev/null 2>&1 &
-  fi
-fi
+start_display
 
 if [ "$role" = chair ]; then
   echo "The chair player plays the demo chair content after 60 s without input" \

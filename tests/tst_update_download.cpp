@@ -364,13 +364,13 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
     QVERIFY(keygen.waitForFinished(20000));
     QCOMPARE(keygen.exitCode(), 1);
 
-    const QString packageFile = keys.filePath("package.run");
+    // A real package: the tool refuses one whose program carries another version.
+    const QString packageFile = QStringLiteral(CHAIR_PACKAGE);
     QFile package(packageFile);
-    QVERIFY(package.open(QIODevice::WriteOnly));
-    package.write(m_package);
-    package.close();
-    const QStringList publish{"publish", "package",      "--kind",   "2",        "--version",
-                              "1.0.0.7", "--secret-key", secretFile, packageFile};
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    const QByteArray packageBytes = package.readAll();
+    const QStringList publish{"publish",    "package",      "--kind",   "2",        "--version",
+                              NEXT_VERSION, "--secret-key", secretFile, packageFile};
 
     // As the clinic-PC user: refused by the server, nothing stored.
     const int before = UpdateRows::Count();
@@ -388,7 +388,12 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
           QStringList{"publish", "package", "--kind", "2", "--version", "1.0.7", "--secret-key",
                       secretFile, packageFile},
           QStringList{"publish", "package", "--kind", "2", "--version", "1.0.0.7", "--secret-key",
-                      keys.filePath("k/update-public.key"), packageFile}}) {
+                      keys.filePath("k/update-public.key"), packageFile},
+          // the program in the package carries another version, or is the other program
+          QStringList{"publish", "package", "--kind", "2", "--version", "1.0.0.7", "--secret-key",
+                      secretFile, packageFile},
+          QStringList{"publish", "package", "--kind", "1", "--version", NEXT_VERSION,
+                      "--secret-key", secretFile, packageFile}}) {
         QProcess p;
         p.start(tool, bad);
         QVERIFY(p.waitForFinished(30000));
@@ -407,11 +412,39 @@ void TestUpdateDownload::publishingToolSignsAndStoresAsAdministrator()
     const auto rows = TestDatabase::rows("SELECT FIRST 1 FILE_KIND, VERSION_NUMBER, UPDATE_FILE "
                                          "FROM UPDATE_FILE ORDER BY ID DESC");
     QCOMPARE(rows.at(0).at(0).toInt(), 2);
-    QCOMPARE(rows.at(0).at(1).toString(), QStringLiteral("1.0.0.7"));
+    QCOMPARE(rows.at(0).at(1).toString(), QStringLiteral(NEXT_VERSION));
     const UpdateSignature::Verified v =
-        UpdateSignature::Verify(rows.at(0).at(2).toByteArray(), publicKey, 2, "1.0.0.7");
+        UpdateSignature::Verify(rows.at(0).at(2).toByteArray(), publicKey, 2, NEXT_VERSION);
     QCOMPARE(int(v.check), int(Check::Valid));
-    QCOMPARE(v.package, m_package);
+    QCOMPARE(v.package, packageBytes);
+
+    // The list, and an earlier package published again as the newest.
+    const auto asMaker = [&tool](const QStringList &arguments) {
+        QProcess p;
+        p.setProcessEnvironment(TestDatabase::makerEnvironment());
+        p.start(tool, arguments);
+        p.waitForFinished(30000);
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+    };
+    const int published =
+        TestDatabase::scalar("SELECT MAX(ID) FROM UPDATE_FILE WHERE FILE_KIND = 2").toInt();
+    const int earlier = TestDatabase::scalar("SELECT MAX(ID) FROM UPDATE_FILE WHERE FILE_KIND = 2 "
+                                             "AND ID < ?",
+                                             {published})
+                            .toInt();
+    const auto [listed, list] = asMaker({"publish", "list"});
+    QCOMPARE(listed, 0);
+    QVERIFY2(
+        list.startsWith(QStringLiteral("%1\t체어 프로그램\t%2\t").arg(published).arg(NEXT_VERSION)),
+        qPrintable(list));
+    QVERIFY2(list.split('\n').first().endsWith(QStringLiteral("\t현재")), qPrintable(list));
+    QCOMPARE(asMaker({"publish", "again", QString::number(published)}).first, 1); // current
+    QCOMPARE(asMaker({"publish", "again", "x"}).first, 2);
+    QCOMPARE(asMaker({"publish", "again", QString::number(earlier)}).first, 0);
+    QCOMPARE(TestDatabase::rows("SELECT FIRST 1 VERSION_NUMBER, UPDATE_FILE FROM UPDATE_FILE "
+                                "WHERE FILE_KIND = 2 ORDER BY ID DESC"),
+             TestDatabase::rows("SELECT VERSION_NUMBER, UPDATE_FILE FROM UPDATE_FILE WHERE ID = ?",
+                                {earlier}));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)

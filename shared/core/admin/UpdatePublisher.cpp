@@ -3,11 +3,15 @@
 #include "core/DataModuleHelpers.h"
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
+#include "core/admin/PackageProgram.h"
+#include "core/admin/TClinicAccounts.h"
 #include "core/update/UpdateSignature.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +33,35 @@ void WriteFile(const QString &path, const QByteArray &bytes, QFileDevice::Permis
         file.write(bytes) != bytes.size() || !file.commit())
         throw OrvixError(
             QStringLiteral("%1 을(를) 쓸 수 없습니다: %2").arg(path, file.errorString()));
+}
+
+// The program file each kind's packages carry.
+QString ProgramOf(int kind)
+{
+    return kind == 1 ? QStringLiteral("OrvixClient") : QStringLiteral("OrvixChair");
+}
+
+void CheckProgram(const QByteArray &package, int kind, const QString &version)
+{
+    const PackageProgram::Found found = PackageProgram::Read(package);
+    if (found.program != ProgramOf(kind))
+        throw OrvixError(QStringLiteral("패키지의 프로그램은 %1 입니다. %2에는 %3 패키지만 "
+                                        "등록할 수 있습니다.")
+                             .arg(found.program, UpdatePublisher::KindText(kind), ProgramOf(kind)));
+    if (found.version.isEmpty())
+        throw OrvixError(
+            QStringLiteral("패키지의 프로그램 %1 에 버전 정보가 없습니다.").arg(found.program));
+    if (found.version != version)
+        throw OrvixError(QStringLiteral("패키지의 프로그램 버전은 %1 인데 등록하려는 버전은 %2 "
+                                        "입니다. 버전이 같아야 등록할 수 있습니다.")
+                             .arg(found.version, version));
+}
+
+QString StoreFailed(const OrvixError &e)
+{
+    return QStringLiteral("업데이트 정보를 저장하지 못했습니다 (업데이트는 관리자 계정으로만 "
+                          "등록할 수 있습니다).\n%1")
+        .arg(e.message());
 }
 
 } // namespace
@@ -71,6 +104,7 @@ SignedPackage Sign(const QString &kindText, const QString &version, const QStrin
     const QByteArray package = ReadFile(packageFile);
     if (package.isEmpty())
         throw OrvixError(QStringLiteral("패키지 파일이 비어 있습니다."));
+    CheckProgram(package, kind, version);
     return {kind, version, package.size(), UpdateSignature::KeyToText(secretKey.right(32)),
             UpdateSignature::Sign(package, kind, version, secretKey)};
 }
@@ -83,15 +117,65 @@ QString Store(MakerConnection &maker, const SignedPackage &package)
                            "VERSION_NUMBER, UPDATE_FILE) VALUES (?, ?, ?, ?)"),
             {package.kind, QStringLiteral("version_update.exe"), package.version, package.blob});
     } catch (const OrvixError &e) {
-        throw OrvixError(QStringLiteral("업데이트 정보를 저장하지 못했습니다 (업데이트는 "
-                                        "관리자 계정으로만 등록할 수 있습니다).\n%1")
-                             .arg(e.message()));
+        throw OrvixError(StoreFailed(e));
     }
     return QStringLiteral("파일 종류 %1, 버전 %2 을(를) 등록했습니다 (%3 바이트, 공개 키 %4).")
         .arg(package.kind)
         .arg(package.version)
         .arg(package.packageBytes)
         .arg(package.publicKey);
+}
+
+QList<Published> List(MakerConnection &maker)
+{
+    RowSet rows = maker.data().select(
+        QStringLiteral("SELECT ID, FILE_KIND, VERSION_NUMBER, REG_DATE, "
+                       "OCTET_LENGTH(UPDATE_FILE) AS BYTES FROM UPDATE_FILE ORDER BY ID DESC"));
+    QList<Published> list;
+    QList<int> seenKinds;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        const int kind = rows.asInteger(QStringLiteral("FILE_KIND"));
+        list << Published{rows.asInteger(QStringLiteral("ID")),
+                          kind,
+                          rows.asString(QStringLiteral("VERSION_NUMBER")).trimmed(),
+                          rows.value(QStringLiteral("REG_DATE")).toDateTime(),
+                          rows.asLargeInt(QStringLiteral("BYTES")),
+                          !seenKinds.contains(kind)};
+        seenKinds << kind;
+    }
+    return list;
+}
+
+QString PublishAgain(MakerConnection &maker, int updateId)
+{
+    const QList<Published> list = List(maker);
+    const auto row = std::find_if(list.cbegin(), list.cend(),
+                                  [updateId](const Published &p) { return p.id == updateId; });
+    if (row == list.cend())
+        throw OrvixError(QStringLiteral("업데이트 번호 %1 이(가) 없습니다.").arg(updateId));
+    if (row->current)
+        throw OrvixError(QStringLiteral("업데이트 번호 %1 (%2 %3) 은(는) 이미 현재 버전입니다.")
+                             .arg(updateId)
+                             .arg(KindText(row->kind), row->version));
+    try {
+        maker.data().exec(QStringLiteral("INSERT INTO UPDATE_FILE (FILE_KIND, FILE_NAME, "
+                                         "VERSION_NUMBER, UPDATE_FILE) SELECT FILE_KIND, "
+                                         "FILE_NAME, VERSION_NUMBER, UPDATE_FILE FROM "
+                                         "UPDATE_FILE WHERE ID = ?"),
+                          {updateId});
+    } catch (const OrvixError &e) {
+        throw OrvixError(StoreFailed(e));
+    }
+    return QStringLiteral("%1 %2 (업데이트 번호 %3) 을(를) 다시 현재 버전으로 등록했습니다.")
+        .arg(KindText(row->kind), row->version)
+        .arg(updateId);
+}
+
+QString KindText(int kind)
+{
+    if (kind == 1 || kind == 2)
+        return TClinicAccounts::KindText(kind) + QStringLiteral(" 프로그램");
+    return QStringLiteral("파일 종류 %1").arg(kind);
 }
 
 } // namespace UpdatePublisher

@@ -3,8 +3,13 @@
 // (owner-only, kept by the maker) and update-public.key (goes beside every program). A
 // package is signed for its program (file kind 1 desk client, 2 chair player) and version
 // with the secret key (UpdateSignature) and stored as the newest update row, as the maker:
-// the clinics' logins may not write update rows. Failures are OrvixError with a Korean reason.
+// the clinics' logins may not write update rows. A package is refused when the program it
+// carries is not the kind's or is stamped with another version. An earlier row published
+// again becomes the newest: the programs that have not installed a later one take it. Failures
+// are OrvixError with a Korean reason.
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 class MakerConnection;
@@ -25,11 +30,31 @@ struct SignedPackage
 };
 
 // Checks the kind ("1" or "2") and the version (four numbers), reads the secret key and the
-// package and signs it; nothing goes to the server.
+// package, checks the program in the package (OrvixClient or OrvixChair, stamped with version)
+// and signs it; nothing goes to the server.
 SignedPackage Sign(const QString &kindText, const QString &version, const QString &secretKeyFile,
                    const QString &packageFile);
 
 // Stores the signed package as the newest update row of its kind; returns what to tell.
 QString Store(MakerConnection &maker, const SignedPackage &package);
+
+struct Published
+{
+    int id = 0;
+    int kind = 0;
+    QString version;
+    QDateTime registered;
+    qint64 bytes = 0;     // the package with its signature
+    bool current = false; // the newest of its kind: what the programs are offered
+};
+
+// Every update row, newest first.
+QList<Published> List(MakerConnection &maker);
+
+// The row updateId stored again as the newest of its kind (its signature covers kind and
+// version, so it stays valid); returns what to tell.
+QString PublishAgain(MakerConnection &maker, int updateId);
+
+QString KindText(int kind); // 데스크 프로그램 / 체어 프로그램
 
 } // namespace UpdatePublisher

@@ -96,6 +96,7 @@ private:
     QStringList nextAddresses(int count) const;
     QString position() const;
     void startIfWaiting();
+    void rereadGroupItems(bool hadItem, int itemId);
     void forgetFailures();
 
     TRowSource *m_assigned;
