@@ -44,13 +44,7 @@ constexpr int kPresenceClinic = 9301;
 constexpr int kPresencePc = kPresenceClinic * 100 + 1; // TestClinic's PC record
 constexpr int kContentClinic = 9302;
 
-ConnectionSettings MakerSettings()
-{
-    ConnectionSettings settings = ConnectionSettings::load();
-    settings.user = qEnvironmentVariable("ORVIX_ADMIN_USER");
-    settings.password = qEnvironmentVariable("ORVIX_ADMIN_PASSWORD");
-    return settings;
-}
+using TestClinic::MakerSettings;
 
 // The text in column of the row whose ID is id; empty without that row.
 QString Cell(const QTableView *view, int id, int column)
