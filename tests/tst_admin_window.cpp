@@ -387,6 +387,7 @@ void TestAdminWindow::pcGoesOnlineAndOffline()
     tabs->setCurrentWidget(m_window->Overview());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(counts->viewport()->isVisible() && counts->viewport()->height() > 40);
+    SavePicture("admin-overview.png", m_window->Overview());
     QVERIFY(admin::SelectId(counts, kPresenceClinic));
     const QRect cell = counts->visualRect(counts->currentIndex());
     // QTest's double-click is the second press alone: the view takes the first from a click
@@ -478,6 +479,7 @@ void TestAdminWindow::contentTabsShowAndChangeAClinicsContent()
     lineOf("tvList", QStringLiteral("1, %1").arg(group));
     Click("setTv");
     QTRY_COMPARE(rowsOf("playlists"), 2);
+    SavePicture("admin-playlists.png", Find<QTableView>("playlists")->parentWidget());
     QCOMPARE(TestDatabase::rows("SELECT CONTENT_ID FROM CONTENTS_ASSIGN WHERE MEMBER_ID = ? "
                                 "ORDER BY PLAY_IDX",
                                 {kContentClinic}),
@@ -500,6 +502,7 @@ void TestAdminWindow::contentTabsShowAndChangeAClinicsContent()
     lineOf("scheduleTime", "08:30");
     Click("addSchedule");
     QTRY_COMPARE(rowsOf("schedules"), 5);
+    SavePicture("admin-schedules.png", Find<QTableView>("schedules")->parentWidget());
     QCOMPARE(timed(), 5);
     const auto *schedules = Find<QTableView>("schedules");
     QVERIFY(admin::SelectId(const_cast<QTableView *>(schedules),
@@ -636,12 +639,6 @@ void TestAdminWindow::reportChartAndAdvertPreview()
     QCOMPARE(chart->Title(), QStringLiteral("시간대별 호출 횟수"));
     Click("reportPlays");
     QTRY_COMPARE(bars(), QStringLiteral("2026-12-02=2 2026-12-03=1"));
-    // A wrong date: a message, the chart as it was.
-    Find<QLineEdit>("reportTo")->setText("2026-13-01");
-    Click("reportCalls");
-    QTRY_VERIFY2(Message().contains(QStringLiteral("보고서를 만들지 못했습니다")),
-                 qPrintable(Message()));
-    QCOMPARE(bars(), QStringLiteral("2026-12-02=2 2026-12-03=1"));
     SavePicture("admin-reports.png", chart->parentWidget());
 
     const int advert =
@@ -657,6 +654,13 @@ void TestAdminWindow::reportChartAndAdvertPreview()
     const QImage shown = preview->pixmap().toImage();
     QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::magenta));
     SavePicture("admin-adverts.png", preview->parentWidget());
+
+    // A wrong date: a message, the chart as it was.
+    Find<QLineEdit>("reportTo")->setText("2026-13-01");
+    Click("reportCalls");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("보고서를 만들지 못했습니다")),
+                 qPrintable(Message()));
+    QCOMPARE(bars(), QStringLiteral("2026-12-02=2 2026-12-03=1"));
 }
 
 void TestAdminWindow::programEndsCleanlyOnTheSystemsRequest_data()
