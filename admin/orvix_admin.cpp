@@ -31,24 +31,10 @@ const QString kUsage = QStringLiteral(
     "  orvix_admin publish list\n"
     "  orvix_admin publish again 업데이트번호");
 
-struct WrongArguments
-{
-};
-
 void Print(FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fputc('\n', stream);
-}
-
-// A member or update ID.
-int IdOf(const QString &text)
-{
-    bool number = false;
-    const int id = text.toInt(&number);
-    if (!number || id <= 0)
-        throw WrongArguments();
-    return id;
 }
 
 QString When(const QDateTime &time)
@@ -93,14 +79,14 @@ QStringList Clinic(const QString &command, const QStringList &args)
     if (command == QLatin1String("list") && args.isEmpty())
         return AsMaker(ClinicList);
     if (args.size() != 1)
-        throw WrongArguments();
+        throw CommandArguments::Wrong();
     if (command == QLatin1String("add"))
         return AsMaker([&args](TClinicAccounts &accounts) {
             const TClinicAccounts::NewClinic c = accounts.Add(args.first());
             return QStringList{
                 QStringLiteral("member_id=%1 hospital_key=%2").arg(c.memberId).arg(c.hospitalKey)};
         });
-    const int id = IdOf(args.first());
+    const int id = CommandArguments::Id(args.first());
     if (command == QLatin1String("approve"))
         return AsMaker([id](TClinicAccounts &accounts) {
             const QString login = accounts.Approve(id);
@@ -111,14 +97,14 @@ QStringList Clinic(const QString &command, const QStringList &args)
             accounts.Suspend(id);
             return QStringList{QStringLiteral("member_id=%1 suspended").arg(id)};
         });
-    throw WrongArguments();
+    throw CommandArguments::Wrong();
 }
 
 QStringList Pc(const QString &command, const QStringList &args)
 {
     if (command != QLatin1String("list") || args.size() != 1)
-        throw WrongArguments();
-    const int id = IdOf(args.first());
+        throw CommandArguments::Wrong();
+    const int id = CommandArguments::Id(args.first());
     return AsMaker([id](TClinicAccounts &accounts) { return PcList(accounts, id); });
 }
 
@@ -134,7 +120,7 @@ QStringList PublishPackage(const QStringList &args)
     if (!parser.parse(QStringList{QStringLiteral("package")} + args) ||
         parser.positionalArguments().size() != 1 || !parser.isSet(kind) || !parser.isSet(version) ||
         !parser.isSet(secretKey))
-        throw WrongArguments();
+        throw CommandArguments::Wrong();
     // Signed before connecting: a wrong kind, version or key is told without the server.
     const UpdatePublisher::SignedPackage package =
         UpdatePublisher::Sign(parser.value(kind), parser.value(version), parser.value(secretKey),
@@ -164,11 +150,11 @@ QStringList Publish(const QString &command, const QStringList &args)
         return PublishedList(maker);
     }
     if (command == QLatin1String("again") && args.size() == 1) {
-        const int id = IdOf(args.first());
+        const int id = CommandArguments::Id(args.first());
         MakerConnection maker(ConnectionSettings::load());
         return {UpdatePublisher::PublishAgain(maker, id)};
     }
-    throw WrongArguments();
+    throw CommandArguments::Wrong();
 }
 
 QStringList Run(QStringList args)
@@ -183,7 +169,7 @@ QStringList Run(QStringList args)
         return Publish(command, args);
     if (ContentCommands::Serves(area))
         return ContentCommands::Run(area, command, args);
-    throw WrongArguments();
+    throw CommandArguments::Wrong();
 }
 
 // The console shows the command's own lines only; warnings go to the log file and journal.
@@ -201,9 +187,6 @@ int main(int argc, char *argv[])
         for (const QString &line : Run(app.arguments().mid(1)))
             Print(stdout, line);
         return 0;
-    } catch (const WrongArguments &) {
-        Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
-        return 2;
     } catch (const CommandArguments::Wrong &) {
         Print(stderr, kUsage + QLatin1Char('\n') + ContentCommands::Usage());
         return 2;

@@ -48,6 +48,15 @@ public:
 
     static int RttMs() { return qEnvironmentVariableIntValue("ORVIX_BENCH_RTT_MS"); }
 
+    // Round trips on the main port from record() on: sends that follow an answer (or open
+    // the link). -1 without the relay.
+    void record() const
+    {
+        if (m_relay)
+            m_relay->record();
+    }
+    int roundTrips() const { return m_relay ? m_relay->roundTrips(3050) : -1; }
+
 private:
     int m_rttMs;
     std::unique_ptr<TestRelay> m_relay;

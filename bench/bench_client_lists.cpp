@@ -70,7 +70,8 @@ void adminExec(const QString &sql, const QVariantList &binds = {})
 }
 
 // Notes the moment both grids have painted their rows (what staff see), then reports it
-// from the event loop.
+// from the event loop. The rows come without the window waiting for them: a paint counts
+// once both lists have them.
 class ShownWatch : public QObject
 {
 public:
@@ -81,12 +82,27 @@ public:
         for (client::TWaitingListGrid *grid : {main->gridList, main->gridList2})
             grid->viewport()->installEventFilter(this);
         m_pending = 2;
+        m_ready = [main] {
+            return main->QueryReserve1 && main->QueryReserve1->Active() &&
+                   main->QueryReserve2->Active();
+        };
+        // An empty list read afresh may change no pixel: its grid is asked to paint then.
+        m_poll.setInterval(1);
+        connect(&m_poll, &QTimer::timeout, this, [this, main] {
+            if (!m_ready())
+                return;
+            m_poll.stop();
+            for (client::TWaitingListGrid *grid : {main->gridList, main->gridList2})
+                grid->viewport()->update();
+        });
+        m_poll.start();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && m_seen.insert(watched).second && --m_pending == 0) {
+        if (event->type() == QEvent::Paint && m_ready() && m_seen.insert(watched).second &&
+            --m_pending == 0) {
             m_painted();
             QTimer::singleShot(0, this, m_done);
         }
@@ -96,6 +112,8 @@ protected:
 private:
     std::function<void()> m_painted;
     std::function<void()> m_done;
+    std::function<bool()> m_ready;
+    QTimer m_poll;
     std::set<QObject *> m_seen;
     int m_pending = 0;
 };
@@ -135,18 +153,20 @@ int startChild(int argc, char **argv, const QElapsedTimer &sinceMain)
 
 int benchStart(const QString &self, int rounds, const BenchLink &link)
 {
-    std::vector<double> total, inProcess;
+    std::vector<double> total, inProcess, trips;
     for (int i = 0; i < rounds; ++i) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.setProcessEnvironment(link.route(QProcessEnvironment::systemEnvironment()));
         const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
+        link.record();
         child.start(self, {QString::fromLatin1(kChildArg)});
         QByteArray line;
         while (!line.startsWith("SHOWN") && child.waitForReadyRead(20000))
             line = child.readLine();
         if (!line.startsWith("SHOWN"))
             qFatal("the child did not show its lists");
+        trips.push_back(link.roundTrips());
         const QList<QByteArray> shown = line.mid(6).trimmed().split(' ');
         inProcess.push_back(shown.value(0).toDouble());
         total.push_back(double(shown.value(1).toLongLong() - startedAt));
@@ -157,6 +177,9 @@ int benchStart(const QString &self, int rounds, const BenchLink &link)
     std::printf("start (%d starts): process start to both lists shown median %.1f ms, "
                 "max %.1f ms; main() to shown median %.1f ms\n",
                 rounds, t.median, *std::max_element(total.begin(), total.end()), p.median);
+    if (BenchLink::RttMs() > 0)
+        std::printf("start: round trips to both lists shown median %.0f, max %.0f\n",
+                    BenchStats::of(trips).median, *std::max_element(trips.begin(), trips.end()));
     return 0;
 }
 

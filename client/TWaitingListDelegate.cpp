@@ -36,6 +36,14 @@ void TWaitingListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         paintIcon(painter, option, index, m_delete);
         break;
     default:
+        if (index.data(TWaitingListQuery::WaitingRole).toBool()) {
+            // Not on the server yet: greyed until it is.
+            QStyleOptionViewItem waiting = option;
+            waiting.palette.setColor(QPalette::Text, Qt::gray);
+            waiting.palette.setColor(QPalette::HighlightedText, Qt::lightGray);
+            QStyledItemDelegate::paint(painter, waiting, index);
+            break;
+        }
         QStyledItemDelegate::paint(painter, option, index);
     }
 }

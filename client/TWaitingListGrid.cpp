@@ -94,6 +94,12 @@ void TWaitingListGrid::setDataSet(TWaitingListQuery *dataSet)
     m_indicator->setDataSet(dataSet);
     connect(dataSet, &TWaitingListQuery::currentRowChanged, this,
             &TWaitingListGrid::onDataSetMoved);
+    // Refused after the operator went on: back to the name for them to put right.
+    connect(dataSet, &TWaitingListQuery::PostRefused, this, [this] {
+        m_column = Q::ColPName;
+        syncFromDataSet();
+        showEditor(hasFocus() || (Editor() && Editor()->hasFocus()));
+    });
     fitColumns();
 }
 

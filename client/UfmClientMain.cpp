@@ -86,7 +86,7 @@ TfmClientMain::TfmClientMain(QWidget *parent) : QMainWindow(parent)
     // Without a data module (its connection failed) there is nothing to keep alive.
     PingServer = [] {
         if (DataModule1)
-            DataModule1->UniConnection1->Ping();
+            DataModule1->UniConnection1->PingAsync();
     };
     ServerOnline = [] { return !DataModule1 || DataModule1->UniConnection1->Connected(); };
     MakeDisplay = [](QWidget *owner) { return new TfmOrvixPlayer(owner); };
@@ -301,9 +301,16 @@ void TfmClientMain::FormShow()
             return;
         UniAlerter2->SetMemberId(gMemberId);
         UniAlerter2->Start();
-        dataModule().UpdateLoginInfo();
-        OpenList(QueryReserve1);
-        OpenList(QueryReserve2);
+        // The lists after the log-in, as its answer comes: a refused log-in stops here.
+        dataModule().PostLoginInfo(
+            [](const DbFault &fault) { ErrorDisplay::ShowMessage(fault.text); },
+            [this] {
+                if (m_ending)
+                    return;
+                OpenList(QueryReserve1);
+                OpenList(QueryReserve2);
+            },
+            this);
     } catch (const std::exception &e) {
         ErrorDisplay::ShowMessage(MessageOf(e));
     }
@@ -334,7 +341,8 @@ bool TfmClientMain::RunUpdate()
 void TfmClientMain::OpenList(TWaitingListQuery *query)
 {
     query->setMemberIdParam(gMemberId);
-    // One read: a closed list is opened, an open one read again.
+    // One read: a closed list is opened, an open one read again; the rows come when they
+    // come.
     if (query->Active())
         query->Refresh();
     else
@@ -382,10 +390,11 @@ void TfmClientMain::Timer1Timer()
 
 void TfmClientMain::UniAlerter2Event(const QString &)
 {
-    ErrorDisplay::Guard([] {
+    ErrorDisplay::Guard([this] {
         TStoredProc *proc = dataModule().CONTENTS_ASSIGNED_SEL;
         proc->setParam(QStringLiteral("M_ID"), gMemberId);
-        proc->Refresh(); // opens it too: one read
+        proc->RefreshAsync(this, {},
+                           [](const DbFault &fault) { ErrorDisplay::Report(fault.text); });
     });
 }
 
@@ -394,16 +403,15 @@ void TfmClientMain::FormCloseQuery(bool &CanClose)
     CanClose = true;
     if (!DataModule1 || gMemberId == 0)
         return;
-    try {
-        DataModule1->UpdateLogOutInfo();
-    } catch (const std::exception &e) {
-        // Without the server the log-out cannot be stored; the window closes all the same.
-        // Ending for the system, no box may hold the exit up.
-        if (m_ending)
-            qWarning().noquote() << MessageOf(e);
-        else
-            ErrorDisplay::ShowMessage(MessageOf(e));
-    }
+    // Goes out in its turn, the connection sends it as it closes; without the server it
+    // cannot be stored and the window closes all the same. No box may hold the exit up.
+    DataModule1->PostLogOutInfo(
+        [this, window = QPointer<TfmClientMain>(this)](const DbFault &fault) {
+            if (!window || m_ending)
+                qWarning().noquote() << fault.text;
+            else
+                ErrorDisplay::ShowMessage(fault.text);
+        });
 }
 
 void TfmClientMain::EndSession()
@@ -421,7 +429,7 @@ void TfmClientMain::CallPatient(const QString &name)
     TStoredProc *proc = dataModule().RESERVE_CALL_INS;
     proc->setParam(QStringLiteral("MEMBER_ID"), gMemberId);
     proc->setParam(QStringLiteral("CALL_MSG"), ClientRules::CallMessage(name));
-    proc->ExecProc();
+    proc->ExecAsync(this, {}, [](const DbFault &fault) { ErrorDisplay::Report(fault.text); });
 }
 
 void TfmClientMain::CellDblClick(TWaitingListQuery *query, const QString &fieldName)
@@ -476,13 +484,16 @@ void TfmClientMain::RefreshKeepingRow(TWaitingListQuery *query)
     // The bookmark: the row's key, or its position while the server has not yet told it.
     const QVariant key = query->FieldValue(QStringLiteral("ID"));
     const int position = query->currentRow();
-    query->Refresh();
-    int row = position;
-    for (int r = 0; !key.isNull() && r < query->RecordCount(); ++r) {
-        if (query->FieldValue(r, TWaitingListQuery::ColId) == key)
-            row = r;
-    }
-    query->setCurrentRow(row);
+    query->Refresh([query, key, position] {
+        if (query->state() != TWaitingListQuery::State::Browse)
+            return; // the operator has gone on typing meanwhile
+        int row = position;
+        for (int r = 0; !key.isNull() && r < query->RecordCount(); ++r) {
+            if (query->FieldValue(r, TWaitingListQuery::ColId) == key)
+                row = r;
+        }
+        query->setCurrentRow(row);
+    });
 }
 
 void TfmClientMain::QueryReserve1AfterPost()

@@ -30,7 +30,16 @@ demo=${ORVIX_DEMO_DIR:-/var/lib/orvix-demo}
 db=$demo/orvix_demo.fdb
 config=$demo/config
 settings=$config/Pellam/orvix-db.ini
-pc_user=ORVIX_DEMO_PC
+# Logins belong to the whole server: a demo in another folder names its own, so that it
+# leaves this one's passwords alone.
+tag=''
+if [ "$demo" != /var/lib/orvix-demo ]; then
+  tag=_$(printf '%s' "$demo" | md5sum | cut -c1-6 | tr 'a-f' 'A-F')
+fi
+pc_user=ORVIX_DEMO_PC$tag
+clinic2_user=ORVIX_DEMO_PC2$tag
+maker_user=ORVIX_DEMO_MAKER$tag
+enrol_user=ORVIX_DEMO_ENROL$tag
 maker_config=$demo/config-maker
 clinic2_config=$demo/config-clinic2
 
@@ -97,15 +106,15 @@ if [ ! -f "$settings" ] || [ ! -e "$db" ] || [ ! -f "$maker_settings" ] || ! cur
   enrol_password=$(random)
   # The demo clinic's and its neighbour's own logins, the maker's and the enrolment login.
   ORVIX_DB_USER=$pc_user ORVIX_DB_PASSWORD=$password \
-    ORVIX_DEMO2_USER=ORVIX_DEMO_PC2 ORVIX_DEMO2_PASSWORD=$clinic2_password \
-    ORVIX_ADMIN_USER=ORVIX_DEMO_MAKER ORVIX_ADMIN_PASSWORD=$maker_password \
-    ORVIX_ENROL_USER=ORVIX_DEMO_ENROL ORVIX_ENROL_PASSWORD=$enrol_password \
-    ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_DEMO_C ORVIX_BIN_DIR=$BUILD_DIR/bin \
+    ORVIX_DEMO2_USER=$clinic2_user ORVIX_DEMO2_PASSWORD=$clinic2_password \
+    ORVIX_ADMIN_USER=$maker_user ORVIX_ADMIN_PASSWORD=$maker_password \
+    ORVIX_ENROL_USER=$enrol_user ORVIX_ENROL_PASSWORD=$enrol_password \
+    ORVIX_CLINIC_LOGIN_PREFIX=ORVIX_DEMO${tag}_C ORVIX_BIN_DIR=$BUILD_DIR/bin \
     bash "$root/server/create-database.sh" "$db" --demo
-  write_settings "$maker_settings" ORVIX_DEMO_MAKER "$maker_password"
-  write_settings "$clinic2_config/Pellam/orvix-db.ini" ORVIX_DEMO_PC2 "$clinic2_password"
+  write_settings "$maker_settings" "$maker_user" "$maker_password"
+  write_settings "$clinic2_config/Pellam/orvix-db.ini" "$clinic2_user" "$clinic2_password"
   # the setup program's own settings: the enrolment login
-  write_settings "$config/Pellam/orvix-setup.ini" ORVIX_DEMO_ENROL "$enrol_password"
+  write_settings "$config/Pellam/orvix-setup.ini" "$enrol_user" "$enrol_password"
 
   # A few patients waiting, so that both lists have something to show.
   isql-fb -q -ch UTF8 "127.0.0.1:$db" >/dev/null <<'SQL'

@@ -2,6 +2,7 @@
 // start-up sequence, the idle rule showing and hiding the player, the playlist played in
 // order with one history row per play, plays kept by an earlier run, two monitors, the
 // tray's exit and the close button, and a picture that stops, passed as a failed entry.
+#include "Settle.h"
 #include "chair/ChairMessage.h"
 #include "chair/UOrvixPlayer.h"
 #include "chair/UfmClientMain.h"
@@ -179,6 +180,7 @@ private slots:
         QVERIFY(m_main->PlayHistory);
         QCOMPARE(m_main->PlayHistory->PendingCount(), 1);
         m_main->PlayHistory->WritePending(); // what the next play or reconnect does
+        Settle(m_module->UniConnection1);    // it goes without waiting
         QCOMPARE(m_main->PlayHistory->PendingCount(), 0);
         QVERIFY(!QFile::exists(chair::TfmClientMain::HistoryQueueFile()));
         QCOMPARE(TestDatabase::scalar("SELECT COUNT(*) FROM CONTENT_PLAY_HISTORY WHERE "

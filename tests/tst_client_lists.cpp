@@ -1,5 +1,6 @@
 // The desk client's waiting lists against the real server, driven through the widgets with
 // keys and mouse clicks: adding, numbering, deleting, calling, and the server's errors.
+#include "Settle.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "client/TWaitingListGrid.h"
@@ -90,6 +91,7 @@ private:
     void key(int keyCode, Qt::KeyboardModifiers modifiers = {});
     void typeText(const QString &text);
     bool addName(int list, const QString &name);
+    void settle();
     static void cleanRows();
 
     QTemporaryDir m_config;
@@ -209,6 +211,12 @@ void TestClientLists::openWindow(int memberId)
     m_main->show();
     m_main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+    settle();
+}
+
+void TestClientLists::settle()
+{
+    Settle(m_dataModule->UniConnection1);
 }
 
 void TestClientLists::closeWindow()
@@ -260,12 +268,14 @@ void TestClientLists::clickCell(int list, int row, int column)
 {
     const QRect cell = grid(list)->visualRect(grid(list)->model()->index(row, column));
     QTest::mouseClick(grid(list)->viewport(), Qt::LeftButton, {}, cell.center());
+    settle();
 }
 
 void TestClientLists::doubleClickCell(int list, int row, int column)
 {
     const QRect cell = grid(list)->visualRect(grid(list)->model()->index(row, column));
     QTest::mouseDClick(grid(list)->viewport(), Qt::LeftButton, {}, cell.center());
+    settle();
 }
 
 void TestClientLists::key(int keyCode, Qt::KeyboardModifiers modifiers)
@@ -273,6 +283,7 @@ void TestClientLists::key(int keyCode, Qt::KeyboardModifiers modifiers)
     QWidget *target = focus();
     QVERIFY(target);
     QTest::keyClick(target, Qt::Key(keyCode), modifiers);
+    settle();
 }
 
 void TestClientLists::typeText(const QString &text)
@@ -337,6 +348,7 @@ void TestClientLists::startUpOpensBothListsAndRecordsLogIn()
 
     m_main->close();
     QVERIFY(!m_main->isVisible());
+    settle(); // the log-out goes out without holding the window
     QCOMPARE(TestDatabase::scalar("SELECT COUNT(*) FROM LOGIN_HISTORY WHERE MEMBER_ID = ? AND "
                                   "LOGOUT_TIME IS NOT NULL",
                                   {kClinic})
@@ -391,6 +403,7 @@ void TestClientLists::closeWithFailingLogOutShowsErrorAndCloses()
     TestDatabase::exec("ALTER TRIGGER TST_CLIENT_REFUSE_LOGIN ACTIVE");
     QVERIFY(m_main->close());
     QVERIFY(!m_main->isVisible());
+    settle();
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QStringLiteral("log-in refused")),
              qPrintable(m_messages.first()));
@@ -680,6 +693,7 @@ void TestClientLists::numbersFollowScrolling()
                            {QStringLiteral("환자 %1").arg(i + 1), kClinic});
     }
     grid(list)->DataSet()->Refresh();
+    settle();
     grid(list)->scrollToBottom();
     const int top = grid(list)->rowAt(0);
     QVERIFY(top > 0);

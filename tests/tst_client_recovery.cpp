@@ -1,6 +1,7 @@
 // The desk client when a part fails: the TV display cannot be made at start-up, and the
 // server goes away between a stored row and the re-read of its list. Against the real
 // server; the outage is made by a relay of the test's own.
+#include "Settle.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "TestRelay.h"
@@ -116,6 +117,7 @@ private slots:
             };
         m_main->show();
         qputenv("ORVIX_VLC_ARGS", vlcArgs);
+        Settle(m_module->UniConnection1);
 
         QVERIFY(!m_main->fmOrvixPlayer);
         QCOMPARE(m_messages.size(), 1);
@@ -131,11 +133,13 @@ private slots:
             list(n)->Append();
             list(n)->SetFieldValue(QStringLiteral("P_NAME"), QStringLiteral("홍길동"));
             list(n)->Post();
+            Settle(m_module->UniConnection1);
             QCOMPARE(storedNames(n), QStringList{"홍길동"});
             QVERIFY(!list(n)->FieldValue(0, Q::ColId).isNull());
         }
 
         QVERIFY(m_main->close());
+        Settle(m_module->UniConnection1);
         QCOMPARE(openLogins(), 0);
 
         // Reported once: not again at the next show, nor by the broadcast buttons.
@@ -164,6 +168,7 @@ private slots:
         m_module->UniConnection1->setCheckIntervals(200, 200);
         m_main = std::make_unique<client::TfmClientMain>();
         m_main->show();
+        Settle(m_module->UniConnection1);
         QCOMPARE(m_messages, QStringList());
         Q *query = list(n);
         Q *other = list(3 - n);
@@ -178,7 +183,8 @@ private slots:
         connect(query, &Q::AfterPost, m_main.get(), afterPost);
         query->Append();
         query->SetFieldValue(QStringLiteral("P_NAME"), QStringLiteral("홍길동"));
-        QVERIFY_THROWS_EXCEPTION(OrvixError, query->Post());
+        query->Post();
+        Settle(m_module->UniConnection1);
         disconnect(cut);
         QCOMPARE(storedNames(n), QStringList{"홍길동"});
         QVERIFY(query->FieldValue(0, Q::ColId).isNull());
@@ -197,8 +203,10 @@ private slots:
         query->setCurrentRow(0);
         query->SetFieldValue(QStringLiteral("P_NAME"), QStringLiteral("김철수"));
         query->Post();
+        Settle(m_module->UniConnection1);
         QCOMPARE(storedNames(n), QStringList{"김철수"});
         query->Delete();
+        Settle(m_module->UniConnection1);
         QCOMPARE(storedNames(n), QStringList());
         QCOMPARE(m_messages, QStringList());
         // Closed while the relay still runs.

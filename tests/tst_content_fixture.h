@@ -3,6 +3,7 @@
 // identity, its contents, groups and assignment on the test server, short media files
 // made for the run, and a player that only notes what it is asked to do.
 #include "FakeContentPlayer.h"
+#include "Settle.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "TestMedia.h"
@@ -88,9 +89,12 @@ inline void Assign(const QList<int> &contents, int clinic = kClinic)
     TestDatabase::exec(block); // one commit, one event
 }
 
-// Content IDs of the clinic's play-history rows, oldest first.
+// Content IDs of the clinic's play-history rows, oldest first, once the program's own
+// statements asked so far have gone (they go without waiting).
 inline QList<int> HistoryContentIds()
 {
+    if (DataModule1)
+        Settle(DataModule1->UniConnection1);
     QList<int> ids;
     for (const QVariantList &row :
          TestDatabase::rows("SELECT CONTENT_ID FROM CONTENT_PLAY_HISTORY WHERE MEMBER_ID = ? "

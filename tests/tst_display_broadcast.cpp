@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(m_messages, QStringList());
         // The show handler runs only when the window was hidden, and reads the list once
         // whether it was open or not.
-        QCOMPARE(reloaded.size(), wasVisible ? 0 : 1);
+        QTRY_COMPARE(reloaded.size(), wasVisible ? 0 : 1);
         QCOMPARE(m_display->PanelList->isVisible(), patientList);
         QCOMPARE(m_display->PanelAd->isVisible(), advertize);
         QCOMPARE(m_display->pnlClientName->text(), kClinicName);
@@ -172,7 +172,7 @@ private slots:
         const QRect before = m_display->geometry();
         QSignalSpy reloaded(DataModule1->RESERVE1_SEL, &TDataSet::refreshed);
         client::BroadcastStart(*m_display);
-        QCOMPARE(reloaded.size(), 1);
+        QTRY_COMPARE(reloaded.size(), 1);
         verifyPlaced(before, false);
     }
 

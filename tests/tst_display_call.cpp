@@ -1,6 +1,7 @@
 // Patient calls on the TV display against the real server: a call stored at the desk
 // shows in the banner, lowers the video's volume, is spoken and cleared; the banner goes
 // six seconds after the latest call and the volume comes back up; the speech rate.
+#include "Settle.h"
 #include "core/content/TPatientCall.h"
 #include "tst_display_fixture.h"
 
@@ -36,6 +37,7 @@ class TestDisplayCall : public QObject
         QSignalSpy handled(DataModule1->RESERVE_CALL_SEL, &TDataSet::refreshed);
         StoreCalls(clinic, calls);
         QVERIFY(handled.wait(5000));
+        Settle(DataModule1->UniConnection1); // the calls' clearing, which nobody waits for
     }
 
     void waitForSpeech(int count)

@@ -1,6 +1,7 @@
 #pragma once
 // What the TV display tests share: two clinics of their own on the test server, the desk
 // PC's identity for the first, the data module, and a speech output that keeps the audio.
+#include "Settle.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "core/GlobalVars.h"
@@ -53,8 +54,11 @@ inline void StoreCalls(int clinic, const QStringList &messages)
     TestDatabase::exec(block);
 }
 
+// Once the program's own statements asked so far have gone (they go without waiting).
 inline int PendingCalls(int clinic)
 {
+    if (DataModule1)
+        Settle(DataModule1->UniConnection1);
     return TestDatabase::scalar("SELECT COUNT(*) FROM RESERVE_CALL WHERE MEMBER_ID = ?", {clinic})
         .toInt();
 }

@@ -1,5 +1,6 @@
 // The TV display window against the real server: its layout, the two read-only waiting
 // lists that follow the server's events, the subscriptions of the first show, closing.
+#include "Settle.h"
 #include "tst_display_fixture.h"
 
 #include "client/display/TDisplayGrid.h"
@@ -59,6 +60,7 @@ class TestDisplayWindow : public QObject
         QSignalSpy reloaded(procedure, &TDataSet::refreshed);
         TestDatabase::exec(sql, binds);
         QVERIFY(reloaded.wait(5000));
+        Settle(DataModule1->UniConnection1);
     }
 
 private slots:
@@ -243,9 +245,11 @@ private slots:
     void subscriptionsOnceAfterTwoShows()
     {
         m_display->hide();
+        Settle(DataModule1->UniConnection1);
         QSignalSpy shownAgain(DataModule1->RESERVE1_SEL, &TDataSet::refreshed);
         m_display->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_display.get()));
+        Settle(DataModule1->UniConnection1);
         QCOMPARE(shownAgain.size(), 1); // the second show reloads, it is open already
 
         QStringList events;

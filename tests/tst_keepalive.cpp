@@ -79,6 +79,7 @@ void TestKeepAlive::silentLinkIsNoticedWithoutAStatement()
     QTRY_VERIFY(m_connection->Hearing());
     postEvent();
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 5000);
+    QTRY_VERIFY(m_connection->Hearing()); // asked again, from the database thread
 
     const qint64 roundTrips = m_connection->roundTrips();
     PrivateNetwork::DropAll(true);

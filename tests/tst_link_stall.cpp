@@ -1,8 +1,10 @@
 // The desk client and its TV display while the clinic's link is out: silent for a minute
 // (nothing delivered, nothing closed), cut (every connection reset), and the server
-// restarted. Throughout, the desk window answers within the deadline, the display goes on
-// to its next items and opens no message box; once the link is back the lists show what
-// was stored on the server meanwhile and a call stored meanwhile is announced once.
+// restarted. Throughout, the windows' thread never pauses longer than 100 ms (the round
+// trips run on the connection's database thread), the display goes on to its next items and
+// opens no message box; a name entered meanwhile shows as waiting and is stored once when
+// the link is back; the lists then show what was stored on the server meanwhile and a call
+// stored meanwhile is announced once.
 // Against the real server through the tests' relay, with real windows and libVLC.
 #include "LoopMeter.h"
 #include "TestClinic.h"
@@ -22,6 +24,7 @@
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_display_fixture.h"
+#include "tst_link_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,8 +39,7 @@ namespace {
 
 constexpr int kClinic = 9801;
 constexpr int kDeadlineSec = 2;
-// A loaded test machine may add to the deadline; the figure is printed.
-constexpr int kPauseMarginMs = 500;
+constexpr int kLongestPauseMs = 100;
 
 enum class Outage
 {
@@ -45,11 +47,6 @@ enum class Outage
     Cut,
     ServerRestart
 };
-
-int contentId(int n)
-{
-    return kClinic * 100 + n;
-}
 
 void storeCall(const QString &text)
 {
@@ -62,20 +59,6 @@ void insertName(const QString &name)
     TestDatabase::exec("INSERT INTO RESERVE2 (P_NAME, CALL_BTN, DEL_BTN, MEMBER_ID) "
                        "VALUES (?, 1, 1, ?)",
                        {name, kClinic});
-}
-
-void cleanRows()
-{
-    for (const char *t :
-         {"RESERVE1", "RESERVE2", "RESERVE_CALL", "LOGIN_HISTORY", "CONTENT_PLAY_HISTORY"})
-        TestDatabase::exec(QStringLiteral("DELETE FROM %1 WHERE MEMBER_ID = ?").arg(t), {kClinic});
-}
-
-void dropContent()
-{
-    TestDatabase::exec("DELETE FROM CONTENTS_ASSIGN WHERE MEMBER_ID = ?", {kClinic});
-    TestDatabase::exec("DELETE FROM CONTENTS WHERE ID BETWEEN ? AND ?",
-                       {contentId(0), contentId(99)});
 }
 
 QStringList deskNames(const TWaitingListQuery *list)
@@ -180,38 +163,11 @@ private slots:
     {
         REQUIRE_TEST_DATABASE();
         MessageBoxDisplay::Install(); // real boxes: the watch below sees any that opens
-        TestClinic::Remove(kClinic);
-        TestClinic::Add(kClinic, QStringLiteral("연결 시험 의원"));
-        TestClinic::StoreIdentity(m_config.path(), kClinic);
-        cleanRows();
-        dropContent();
-        // Two short items, so that the display starts several while the link is out.
-        for (int n : {1, 2}) {
-            const QString clip =
-                TestMedia::MakeClip(m_media.path(), QStringLiteral("clip%1").arg(n), 0.8);
-            QVERIFY(!clip.isEmpty());
-            TestDatabase::exec("INSERT INTO CONTENTS (ID, C_NAME, IS_GROUP, C_URL) "
-                               "VALUES (?, ?, 0, ?)",
-                               {contentId(n), QStringLiteral("item %1").arg(n), clip});
-            TestDatabase::exec("INSERT INTO CONTENTS_ASSIGN (ID, MEMBER_ID, CONTENT_ID, "
-                               "PLAY_IDX) VALUES (?, ?, ?, ?)",
-                               {contentId(n) * 10, kClinic, contentId(n), n});
-        }
-        m_relay = std::make_unique<TestRelay>(
-            TestRelay::HostForInstance(),
-            QList<quint16>{quint16(ConnectionSettings::load().port), 3051});
-        QVERIFY2(m_relay->start(), qPrintable(m_relay->errorString()));
+        LinkFixture::SetUp(kClinic, QStringLiteral("연결 시험 의원"), m_config.path(),
+                           m_media.path(), m_relay);
     }
 
-    void cleanupTestCase()
-    {
-        m_relay.reset();
-        if (!TestDatabase::configured())
-            return;
-        cleanRows();
-        dropContent();
-        TestClinic::Remove(kClinic);
-    }
+    void cleanupTestCase() { LinkFixture::TearDown(kClinic, m_relay); }
 
     void outageLeavesDeskAndDisplayWorking_data()
     {
@@ -228,7 +184,7 @@ private slots:
         QFETCH(int, outageMs);
         if (outage == Outage::ServerRestart && !canRestartServer())
             QSKIP("the server cannot be restarted here");
-        cleanRows();
+        LinkFixture::CleanRows(kClinic);
         m_audio->clear();
         m_relay->pass();
         ConnectionSettings settings = ConnectionSettings::load();
@@ -274,11 +230,12 @@ private slots:
             QVERIFY(stopServer());
             break;
         }
-        // The operator types a name: its post fails (a silent link: at the deadline).
+        // The operator types a name: it shows at once, waiting to be sent.
         TWaitingListQuery *list = desk.QueryReserve1;
         list->Append();
         list->SetFieldValue(QStringLiteral("P_NAME"), QStringLiteral("홍길동"));
-        QVERIFY_THROWS_EXCEPTION(OrvixError, list->Post());
+        list->Post();
+        QVERIFY(list->Waiting(0));
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 5000);
         QVERIFY(!connection->Connected());
         const int startedBefore = started.size();
@@ -301,11 +258,15 @@ private slots:
         QElapsedTimer back;
         back.start();
         QTRY_VERIFY_WITH_TIMEOUT(connection->Connected(), 30000);
-        // What was typed was kept: Enter again stores it. What the other desk stored shows.
+        // What was typed was kept and goes by itself, once. What the other desk stored shows.
         const QString typed = QStringLiteral("홍길동"), other = QStringLiteral("다른 PC");
         QCOMPARE(deskNames(list), QStringList{typed});
-        list->Post();
-        QVERIFY(!list->FieldValue(0, TWaitingListQuery::ColId).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !list->Waiting(0) && !list->FieldValue(0, TWaitingListQuery::ColId).isNull(), 10000);
+        QCOMPARE(
+            TestDatabase::scalar("SELECT COUNT(*) FROM RESERVE1 WHERE MEMBER_ID = ?", {kClinic})
+                .toInt(),
+            1);
         QTRY_VERIFY_WITH_TIMEOUT(deskNames(desk.QueryReserve2).contains(other), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(displayNames(display->gridList2).contains(other), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(displayNames(display->gridReserv1).contains(typed), 10000);
@@ -320,8 +281,7 @@ private slots:
         qInfo("outage %lld ms: longest event-loop pause %lld ms, %lld items started meanwhile, "
               "lists current %lld ms after the link came back",
               outageTook, meter.longest(), qint64(started.size() - startedBefore), listsCurrent);
-        QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100 + kPauseMarginMs,
-                 qPrintable(QString::number(meter.longest())));
+        QVERIFY2(meter.longest() < kLongestPauseMs, qPrintable(QString::number(meter.longest())));
         QCOMPARE(boxes.seen(), QStringList());
         display->VLCPlugin21->PlaylistStop();
         QVERIFY(desk.close());

@@ -21,6 +21,7 @@ namespace {
 constexpr int kDemoClinic = 1; // the demo clinic of the test database, this run's login
 
 constexpr int kDeadlineSec = 2;
+constexpr int kLongestPauseMs = 100; // the window thread's longest pause
 const QString kEvent = QStringLiteral("ORVIX_RELAY_TEST");
 
 void postEvent()
@@ -98,15 +99,7 @@ int TestNetwork::roundTripsOf(const std::function<void()> &call)
 {
     m_relay->record();
     call();
-    int trips = 0;
-    bool answered = true;
-    for (const TestRelay::Delivered &d : m_relay->transcript()) {
-        if (d.port != 3050)
-            continue;
-        trips += d.toServer && answered;
-        answered = !d.toServer;
-    }
-    return trips;
+    return m_relay->roundTrips(3050);
 }
 
 // A change's first run travels with its text; run again, it is prepared once (a round trip
@@ -244,7 +237,7 @@ void TestNetwork::lostLinkFailsWithinTheDeadline()
         QTest::qWait(20);
         longest = std::max(longest, step.elapsed());
     }
-    QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+    QVERIFY2(longest < kLongestPauseMs, qPrintable(QString::number(longest)));
     QCOMPARE(back.size(), 0);
 
     m_relay->pass();
@@ -321,8 +314,7 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
         QTest::qWait(20);
     qInfo("longest event-loop pause while a reconnect waited on a silent link: %lld ms",
           meter.longest());
-    QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
-             qPrintable(QString::number(meter.longest())));
+    QVERIFY2(meter.longest() < kLongestPauseMs, qPrintable(QString::number(meter.longest())));
     QCOMPARE(back.size(), 0);
     QVERIFY(!m_connection->Connected());
 
@@ -338,8 +330,7 @@ void TestNetwork::linkStallingWhileReopeningKeepsTheLoopTurning()
     // The open given up on was closed and removed by its own thread: the session in use is
     // the only one new.
     QTRY_COMPARE_WITH_TIMEOUT(added().size(), 1, 2000);
-    QVERIFY2(meter.longest() < kDeadlineSec * 1000 + 100,
-             qPrintable(QString::number(meter.longest())));
+    QVERIFY2(meter.longest() < kLongestPauseMs, qPrintable(QString::number(meter.longest())));
 }
 
 QTEST_GUILESS_MAIN(TestNetwork)

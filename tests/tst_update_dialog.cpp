@@ -1,10 +1,12 @@
 // The desk client's update at start-up against the real server: the dialog, its worker
 // and the busy cursor; a package that is not installed is reported in Korean and
 // start-up goes on with log-in and lists.
+#include "Settle.h"
 #include "TestClinic.h"
 #include "client/UfmClientMain.h"
 #include "client/UfmUpdate.h"
 #include "core/GlobalVars.h"
+#include "core/UDataModule.h"
 #include "core/db/TUniAlerter.h"
 #include "core/db/TWaitingListQuery.h"
 #include "core/update/UpdateMemory.h"
@@ -104,6 +106,7 @@ int TestUpdateDialog::logIns() const
 
 void TestUpdateDialog::verifyStartedUp(int logInsBefore)
 {
+    Settle(DataModule1->UniConnection1);
     QVERIFY(m_main->UniAlerter2->Active());
     QVERIFY(m_main->QueryReserve1->Active());
     QVERIFY(m_main->QueryReserve2->Active());

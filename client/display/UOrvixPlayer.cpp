@@ -407,13 +407,17 @@ void TfmOrvixPlayer::FormCloseQuery(bool &canClose)
 void TfmOrvixPlayer::LoadReserve1List()
 {
     DataModule1->RESERVE1_SEL->setParam(QStringLiteral("M_ID"), gMemberId);
-    DataModule1->RESERVE1_SEL->Refresh(); // opens it too: one read
+    // The grid follows the rows when they come; nobody watches this screen for a failure.
+    DataModule1->RESERVE1_SEL->RefreshAsync(
+        this, {}, [](const DbFault &fault) { ErrorDisplay::LogOnly(fault.text); });
 }
 
 void TfmOrvixPlayer::LoadReserve2List()
 {
     DataModule1->RESERVE2_SEL->setParam(QStringLiteral("M_ID"), gMemberId);
-    DataModule1->RESERVE2_SEL->Refresh(); // opens it too: one read
+    // The grid follows the rows when they come; nobody watches this screen for a failure.
+    DataModule1->RESERVE2_SEL->RefreshAsync(
+        this, {}, [](const DbFault &fault) { ErrorDisplay::LogOnly(fault.text); });
 }
 
 QString TfmOrvixPlayer::gridReserv1IDGetDataText(int row) const

@@ -165,17 +165,39 @@ QString TDataModule1::GetServerVersion()
     return UPDATE_FILE_SEL_VERSION->asString(QStringLiteral("VERSION_NUMBER"));
 }
 
-void TDataModule1::UpdateLoginInfo()
+void TDataModule1::setLoginParams()
 {
     LOGIN_USER_UPD->setParam(QStringLiteral("ID"), gMemberId);
     LOGIN_USER_UPD->setParam(QStringLiteral("LAST_LOGIN"), QDateTime::currentDateTime());
     LOGIN_USER_UPD->setParam(QStringLiteral("LAST_PING_TIME"),
                              QVariant::fromValue<qlonglong>(GetPingTimeStamp()));
+}
+
+void TDataModule1::setLogOutParams()
+{
+    LOGIN_USER_LOGOUT->setParam(QStringLiteral("ID"), gMemberId);
+}
+
+void TDataModule1::UpdateLoginInfo()
+{
+    setLoginParams();
     LOGIN_USER_UPD->ExecProc();
 }
 
 void TDataModule1::UpdateLogOutInfo()
 {
-    LOGIN_USER_LOGOUT->setParam(QStringLiteral("ID"), gMemberId);
+    setLogOutParams();
     LOGIN_USER_LOGOUT->ExecProc();
+}
+
+void TDataModule1::PostLoginInfo(TRowSource::Failed failed, TRowSource::Done done, QObject *context)
+{
+    setLoginParams();
+    LOGIN_USER_UPD->ExecAsync(context, std::move(done), std::move(failed));
+}
+
+void TDataModule1::PostLogOutInfo(TRowSource::Failed failed)
+{
+    setLogOutParams();
+    LOGIN_USER_LOGOUT->ExecAsync(nullptr, {}, std::move(failed));
 }

@@ -32,6 +32,11 @@ public:
     QString GetServerVersion();
     void UpdateLoginInfo();
     void UpdateLogOutInfo();
+    // The same without waiting, for a window thread: they go out in their turn, a failure
+    // comes to failed (the connection still sends a log-out asked for as it closes).
+    void PostLoginInfo(TRowSource::Failed failed = {}, TRowSource::Done done = {},
+                       QObject *context = nullptr);
+    void PostLogOutInfo(TRowSource::Failed failed = {});
 
     // Procedure objects by name (nullptr when this program does not declare it), and
     // their data sources ds_<name>.
@@ -82,6 +87,8 @@ private:
     void DataModuleCreate();
     // The clinic's row when this PC may act for it; else the message that says why not.
     QString identityProblem() const;
+    void setLoginParams();
+    void setLogOutParams();
 
     ProgramKind m_program;
     QString m_startMessage;

@@ -341,6 +341,19 @@ QList<TestRelay::Delivered> TestRelay::transcript() const
     return m_worker->transcript;
 }
 
+int TestRelay::roundTrips(quint16 port) const
+{
+    int trips = 0;
+    bool answered = true;
+    for (const Delivered &d : transcript()) {
+        if (d.port != port)
+            continue;
+        trips += d.toServer && answered;
+        answered = !d.toServer;
+    }
+    return trips;
+}
+
 QString TestRelay::HostForInstance()
 {
     const int instance = qEnvironmentVariableIntValue("ORVIX_TEST_INSTANCE");

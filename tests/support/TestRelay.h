@@ -56,6 +56,8 @@ public:
     };
     void record();
     QList<Delivered> transcript() const;
+    // Round trips on the port in the transcript: sends that follow an answer (or open it).
+    int roundTrips(quint16 port) const;
 
     // The loopback address for a test instance (127.0.0.100 + instance), so that suites of
     // several checkouts each have their own relay on the same port numbers.

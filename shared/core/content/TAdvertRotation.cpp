@@ -150,12 +150,16 @@ void TAdvertRotation::UniAlerterAdverEvent()
     const bool hadRow = gridAdv->HasCurrent();
     const int id = hadRow ? gridAdv->AsInteger(QStringLiteral("ID")) : 0;
     dropPictures(); // the event may be a changed picture
-    m_adverts->Refresh();
-    if (hadRow)
-        gridAdv->Locate(QStringLiteral("ID"), id);
-    queueListedPictures();
-    if (!m_toFetch.isEmpty())
-        m_fetchNext->start();
+    m_adverts->RefreshAsync(
+        this,
+        [this, hadRow, id] {
+            if (hadRow)
+                gridAdv->Locate(QStringLiteral("ID"), id);
+            queueListedPictures();
+            if (!m_toFetch.isEmpty())
+                m_fetchNext->start();
+        },
+        [this](const DbFault &fault) { emit errorOccurred(fault.text); });
 }
 
 void TAdvertRotation::setTimerEnabled(bool enabled)

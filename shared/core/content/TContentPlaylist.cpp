@@ -242,23 +242,34 @@ void TContentPlaylist::UniAlerterPlaylistEvent()
     const int rowId = hadRow ? gridPlaylist->AsInteger(QStringLiteral("ID")) : 0;
     const bool hadItem = gridContents->HasCurrent();
     const int itemId = hadItem ? gridContents->AsInteger(QStringLiteral("ID")) : 0;
-    m_assigned->Refresh();
-    if (hadRow)
-        gridPlaylist->Locate(QStringLiteral("ID"), rowId);
-    m_groupItems->Refresh();
-    if (hadItem)
-        gridContents->Locate(QStringLiteral("ID"), itemId);
-    startIfWaiting();
+    // Without waiting: the lists follow when their rows come, in the order asked.
+    m_assigned->RefreshAsync(
+        this,
+        [this, hadRow, rowId, hadItem, itemId] {
+            if (hadRow)
+                gridPlaylist->Locate(QStringLiteral("ID"), rowId);
+            rereadGroupItems(hadItem, itemId);
+        },
+        [this](const DbFault &fault) { emit errorOccurred(fault.text); });
+}
+
+void TContentPlaylist::rereadGroupItems(bool hadItem, int itemId)
+{
+    m_groupItems->RefreshAsync(
+        this,
+        [this, hadItem, itemId] {
+            if (hadItem)
+                gridContents->Locate(QStringLiteral("ID"), itemId);
+            EmitFaults(this, [this] { startIfWaiting(); });
+        },
+        [this](const DbFault &fault) { emit errorOccurred(fault.text); });
 }
 
 void TContentPlaylist::UniAlerterContentsEvent()
 {
     const bool hadItem = gridContents->HasCurrent();
     const int itemId = hadItem ? gridContents->AsInteger(QStringLiteral("ID")) : 0;
-    m_groupItems->Refresh();
-    if (hadItem)
-        gridContents->Locate(QStringLiteral("ID"), itemId);
-    startIfWaiting();
+    rereadGroupItems(hadItem, itemId);
 }
 
 void TContentPlaylist::startIfWaiting()

@@ -93,6 +93,7 @@ private:
     void advanceToPlayable(bool fromCurrent);
     QString position() const;
     void startIfWaiting();
+    void rereadGroupItems(bool hadItem, int itemId);
     void forgetFailures();
 
     TRowSource *m_assigned;

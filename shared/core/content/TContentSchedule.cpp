@@ -58,5 +58,7 @@ void TContentSchedule::edtTimerValueChange()
 
 void TContentSchedule::UniAlerterSchedulerEvent()
 {
-    m_schedule->Refresh(); // with the weekday of the last load
+    // With the weekday of the last load; the list follows when its rows come.
+    m_schedule->RefreshAsync(this, {},
+                             [this](const DbFault &fault) { emit errorOccurred(fault.text); });
 }

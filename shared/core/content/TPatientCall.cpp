@@ -19,15 +19,26 @@ TPatientCall::TPatientCall(TRowSource *calls, TRowSource *clear, QObject *parent
 
 void TPatientCall::ShowPatientCall()
 {
+    // The call's read without waiting: the banner is drawn when its rows come, and the
+    // calls are cleared after it either way (a failed read too, as the server may hold them).
+    const auto clear = [this] { EmitFaults(this, [this] { clearPendingCalls(); }); };
     try {
         m_calls->setParam(QStringLiteral("M_ID"), m_memberId);
-        m_calls->Refresh(); // opens it too: one read
-        if (m_calls->recordCount() == 0)
-            return;
-        announce();
+        m_calls->RefreshAsync(
+            this,
+            [this, clear] {
+                if (m_calls->recordCount() == 0)
+                    return; // nothing called: nothing to clear
+                try {
+                    announce();
+                } catch (const std::exception &) {
+                }
+                clear();
+            },
+            [clear](const DbFault &) { clear(); });
     } catch (const std::exception &) {
+        clear();
     }
-    EmitFaults(this, [this] { clearPendingCalls(); });
 }
 
 void TPatientCall::announce()
@@ -45,7 +56,8 @@ void TPatientCall::announce()
 void TPatientCall::clearPendingCalls()
 {
     m_clear->setParam(QStringLiteral("M_ID"), m_memberId);
-    m_clear->ExecProc();
+    // Nobody waits for it; it goes after the read, in order.
+    m_clear->ExecAsync(this, {}, [this](const DbFault &fault) { emit errorOccurred(fault.text); });
 }
 
 void TPatientCall::TimerCallerTimer()

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <utility>
+
 namespace {
 
 // The window thread's share of one turn of its event loop for kept rows: after an outage of
@@ -21,19 +23,10 @@ namespace {
 // window for seconds.
 constexpr int kWriteSliceMs = 100;
 
-// The loss may not be noticed yet: a failing ping tells it from a refused row.
+// The loss may not be noticed yet when the row fails: the fault then says it was lost.
 bool Unreachable(const QPointer<TUniConnection> &connection)
 {
-    if (!connection)
-        return false;
-    if (!connection->Connected())
-        return true;
-    try {
-        connection->Ping();
-    } catch (const OrvixError &) {
-        return true;
-    }
-    return false;
+    return connection && !connection->Connected();
 }
 
 } // namespace
@@ -115,20 +108,20 @@ void TPlayHistoryWriter::WritePending()
 {
     QElapsedTimer slice;
     slice.start();
-    while (!m_pending.isEmpty()) {
+    // One row on its way at a time, so that they reach the server in order and the first one
+    // it cannot take yet holds the others back.
+    while (!m_pending.isEmpty() && !m_writing) {
         if (slice.elapsed() >= kWriteSliceMs)
             return writeRestLater();
-        try {
-            write(m_pending.first());
-        } catch (const OrvixError &) {
-            if (m_serverUnreachable && m_serverUnreachable())
-                return;              // kept for the reconnect
-            m_pending.removeFirst(); // the server refuses it: trying again changes nothing
-            saveQueue();
-            throw;
-        }
-        m_pending.removeFirst();
-        saveQueue();
+        m_writing = true;
+        m_answeredAtOnce = false;
+        m_refusedAtOnce.clear();
+        write(m_pending.first());
+        if (!m_answeredAtOnce)
+            return; // the answer comes later, and goes on with the rest
+        m_answeredAtOnce = false;
+        if (!m_refusedAtOnce.isNull())
+            throw OrvixError(std::exchange(m_refusedAtOnce, QString()));
     }
 }
 
@@ -145,12 +138,48 @@ void TPlayHistoryWriter::writeRestLater()
 
 void TPlayHistoryWriter::write(const Row &row)
 {
-    if (!m_procedure)
+    if (!m_procedure) {
+        m_writing = false;
         throw OrvixError(QStringLiteral("CONTENT_PLAY_HISTORY_INS is not available"));
+    }
     m_procedure->setParam(QStringLiteral("PLAY_DATE"), row.playDate);
     m_procedure->setParam(QStringLiteral("CONTENT_ID"), row.contentId);
     m_procedure->setParam(QStringLiteral("MEMBER_ID"), row.memberId);
-    m_procedure->ExecProc();
+    m_inWrite = true;
+    m_procedure->ExecAsync(
+        this, [this] { written(); }, [this](const DbFault &fault) { notWritten(fault); });
+    m_inWrite = false;
+}
+
+void TPlayHistoryWriter::written()
+{
+    m_writing = false;
+    m_pending.removeFirst();
+    saveQueue();
+    if (m_inWrite)
+        m_answeredAtOnce = true; // the loop in WritePending goes on
+    else
+        WritePendingReported();
+}
+
+// A lost server keeps the row for the reconnect; one the server refuses is dropped (trying
+// again changes nothing) and told, and the rest waits for the next row or reconnect.
+void TPlayHistoryWriter::notWritten(const DbFault &fault)
+{
+    m_writing = false;
+    if (fault.Lost() || (m_serverUnreachable && m_serverUnreachable())) {
+        if (m_inWrite)
+            m_answeredAtOnce = false; // stop the loop: nothing more goes now
+        return;
+    }
+    m_pending.removeFirst();
+    saveQueue();
+    if (m_inWrite) {
+        m_answeredAtOnce = true;
+        m_refusedAtOnce = fault.text; // thrown to the caller, as a failure at once always was
+        return;
+    }
+    emit errorOccurred(fault.text);
 }
 
 void TPlayHistoryWriter::WritePendingReported()

@@ -90,6 +90,11 @@ void FirebirdEvents::SetNames(const QStringList &names)
 
 bool FirebirdEvents::Settled() const
 {
+    return Asked() && (m_names.isEmpty() || m_sent);
+}
+
+bool FirebirdEvents::Asked() const
+{
     return m_names.isEmpty() ? m_ticket == 0 : m_ticket != 0 && m_queuedNames == m_names;
 }
 
@@ -137,31 +142,75 @@ void FirebirdEvents::Cancel()
 
 bool FirebirdEvents::Queue(QSqlError *error)
 {
-    Cancel();
+    Request request = Prepare();
+    const bool ok = Send(request, error);
+    Sent(request, ok);
+    return ok;
+}
+
+FirebirdEvents::Request FirebirdEvents::Prepare()
+{
+    Request request;
+    request.attachment = m_attachment;
+    if (m_ticket) {
+        request.cancelId = m_requestId;
+        forgetTicket();
+        m_queuedNames.clear();
+    }
     if (m_names.isEmpty())
-        return true;
-    const QByteArray request = requestBuffer();
-    quintptr ticket;
+        return request;
+    request.buffer = requestBuffer();
     {
         QMutexLocker lock(&gTicketsMutex);
-        ticket = ++gLastTicket;
-        gTickets.insert(ticket, this);
+        request.ticket = ++gLastTicket;
+        gTickets.insert(request.ticket, this);
     }
+    m_ticket = request.ticket;
+    m_requestId = 0;
+    m_sent = false;
+    m_queuedNames = m_names;
+    return request;
+}
+
+bool FirebirdEvents::Send(Request &request, QSqlError *error)
+{
     ISC_STATUS_ARRAY status{};
-    isc_db_handle db = m_attachment;
+    isc_db_handle db = request.attachment;
+    if (request.cancelId) {
+        ISC_LONG id = request.cancelId;
+        isc_cancel_events(status, &db, &id); // a request already answered is gone anyway
+    }
+    if (request.buffer.isEmpty())
+        return true;
     ISC_LONG id = 0;
-    isc_que_events(status, &db, &id, short(request.size()),
-                   reinterpret_cast<const ISC_UCHAR *>(request.constData()), &onAnswer,
-                   reinterpret_cast<void *>(ticket));
+    status[0] = status[1] = 0;
+    isc_que_events(status, &db, &id, short(request.buffer.size()),
+                   reinterpret_cast<const ISC_UCHAR *>(request.buffer.constData()), &onAnswer,
+                   reinterpret_cast<void *>(request.ticket));
     if (status[0] == 1 && status[1]) {
-        unregister(ticket);
         *error = FirebirdClient::StatusError(status);
         return false;
     }
-    m_ticket = ticket;
-    m_requestId = id;
-    m_queuedNames = m_names;
+    request.id = id;
     return true;
+}
+
+void FirebirdEvents::Sent(const Request &request, bool ok)
+{
+    if (!request.ticket)
+        return;
+    if (ok) {
+        if (m_ticket == request.ticket) {
+            m_requestId = request.id;
+            m_sent = true;
+        }
+        return;
+    }
+    unregister(request.ticket);
+    if (m_ticket == request.ticket) {
+        m_ticket = 0;
+        m_queuedNames.clear();
+    }
 }
 
 // On the client library's event thread. No buffer: the attachment is going away.
@@ -209,6 +258,10 @@ void FirebirdEvents::answered(quintptr ticket, const QByteArray &buffer)
     });
     for (const QString &name : std::as_const(posted))
         emit Posted(name);
-    release(std::exchange(m_handling, 0));
+    const quintptr handled = std::exchange(m_handling, 0);
+    if (m_releaseVia)
+        m_releaseVia([handled] { release(handled); });
+    else
+        release(handled);
     emit Answered(); // after the handlers' reads: a post meanwhile is answered at once
 }

@@ -16,6 +16,8 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <functional>
+
 class FirebirdEvents : public QObject
 {
     Q_OBJECT
@@ -30,12 +32,35 @@ public:
     // True while the server holds a request for exactly the names set, or none when none
     // are set: nothing to ask.
     bool Settled() const;
+    // The same, or such a request is on its way to the server: nothing to ask again.
+    bool Asked() const;
     // True once every name set has had its first answer: posts from then on are heard.
     bool Primed() const;
 
     // One round trip: cancels the request under way, if any, and asks for the names set
     // (none: nothing is asked). False with the server's error.
     bool Queue(QSqlError *error);
+
+    // Queue in three steps, for a round trip on another thread: Prepare here (the request
+    // counts as under way from now on), Send on any thread, Sent back here with its outcome.
+    struct Request
+    {
+        unsigned attachment = 0;
+        long cancelId = 0; // the request to cancel first; 0: none
+        QByteArray buffer; // empty: nothing to ask
+        quintptr ticket = 0;
+        long id = 0; // the client library's id of the new request, once sent
+    };
+    Request Prepare();
+    static bool Send(Request &request, QSqlError *error);
+    void Sent(const Request &request, bool ok);
+
+    // Where an answer's held callback is let go once its handlers have run: handlers that
+    // hand their reads to another thread let it go there, after those reads.
+    void SetReleaseVia(std::function<void(std::function<void()>)> via)
+    {
+        m_releaseVia = std::move(via);
+    }
     // One round trip when a request is under way: the server forgets it.
     void Cancel();
 
@@ -57,4 +82,6 @@ private:
     quintptr m_ticket = 0;               // the request under way; 0: none
     quintptr m_handling = 0;             // the answer whose handlers run; its callback is held
     long m_requestId = 0;                // the client library's id of that request
+    bool m_sent = false;                 // that request has reached the server
+    std::function<void(std::function<void()>)> m_releaseVia;
 };

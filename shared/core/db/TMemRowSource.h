@@ -34,7 +34,7 @@ public:
     // While true every read and execution fails as the client library does without a
     // server; Unreachable() is what a connection check would tell.
     void setUnreachable(bool unreachable) { m_unreachable = unreachable; }
-    bool Unreachable() const { return m_unreachable; }
+    bool Unreachable() const override { return m_unreachable; }
 
     int readCount() const { return m_reads; }
     const QList<QVariantMap> &executions() const { return m_executions; }

@@ -104,8 +104,7 @@ void TStoredProc::Refresh()
 {
     if (m_def.mode != CallMode::Rows)
         throw OrvixError(QStringLiteral("%1 returns no rows").arg(m_def.name));
-    if (!m_connection)
-        throw OrvixError(QStringLiteral("%1: no connection").arg(m_def.name));
+    requireConnection();
     RowSet fresh =
         m_def.oneRowColumns.isEmpty()
             ? m_connection->select(statementText(), boundInputs())
@@ -124,7 +123,51 @@ void TStoredProc::Close()
 
 void TStoredProc::ExecProc()
 {
+    requireConnection();
+    m_connection->exec(statementText(), boundInputs());
+}
+
+void TStoredProc::requireConnection() const
+{
     if (!m_connection)
         throw OrvixError(QStringLiteral("%1: no connection").arg(m_def.name));
-    m_connection->exec(statementText(), boundInputs());
+}
+
+bool TStoredProc::Unreachable() const
+{
+    return !m_connection || !m_connection->Connected();
+}
+
+void TStoredProc::RefreshAsync(QObject *context, Done done, Failed failed)
+{
+    if (m_def.mode != CallMode::Rows)
+        throw OrvixError(QStringLiteral("%1 returns no rows").arg(m_def.name));
+    requireConnection();
+    // The rows land here even when the asker is gone: views watch them too.
+    const bool hasContext = context != nullptr;
+    auto arrived = [this, hasContext, guard = QPointer<QObject>(context),
+                    done = std::move(done)](const RowSet &fresh) {
+        setRows(fresh.rows());
+        m_active = true;
+        emit refreshed();
+        if (done && (!hasContext || guard))
+            done();
+    };
+    auto refused = [hasContext, guard = QPointer<QObject>(context),
+                    failed = std::move(failed)](const DbFault &fault) {
+        if (failed && (!hasContext || guard))
+            failed(fault);
+    };
+    if (m_def.oneRowColumns.isEmpty())
+        m_connection->selectAsync(statementText(), boundInputs(), this, arrived, refused);
+    else
+        m_connection->selectOneRowAsync(statementText(), boundInputs(), m_def.oneRowColumns, this,
+                                        arrived, refused);
+}
+
+void TStoredProc::ExecAsync(QObject *context, Done done, Failed failed)
+{
+    requireConnection();
+    m_connection->execAsync(statementText(), boundInputs(), context, std::move(done),
+                            std::move(failed));
 }

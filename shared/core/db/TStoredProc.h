@@ -28,6 +28,9 @@ public:
     void Refresh() override; // reads the rows again with the current inputs
     void Close();
     void ExecProc() override; // runs the procedure once; nothing is read back
+    void RefreshAsync(QObject *context, Done done = {}, Failed failed = {}) override;
+    void ExecAsync(QObject *context = nullptr, Done done = {}, Failed failed = {}) override;
+    bool Unreachable() const override;
 
     // The statement sent to the server, for tests and traces.
     QString statementText() const;
@@ -35,6 +38,7 @@ public:
 private:
     int inputIndex(const QString &name) const;
     QVariantList boundInputs() const;
+    void requireConnection() const;
 
     ProcedureDef m_def;
     QPointer<TUniConnection> m_connection;

@@ -5,9 +5,12 @@
 #include "core/db/FirebirdEvents.h"
 #include "core/db/FirebirdSession.h"
 #include "core/db/TConnectionOpener.h"
+#include "core/db/TDatabaseThread.h"
 #include "core/platform/ServerSockets.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDriver>
 
 #include <algorithm>
@@ -48,13 +51,12 @@ const QEvent::Type kListenAgainEvent = QEvent::Type(QEvent::registerEventType())
 const bool kTraceStatements = qEnvironmentVariableIsSet("ORVIX_TRACE_STATEMENTS");
 
 // detail() is asked only when tracing: statements run often.
-void trace(const QString &what, const QElapsedTimer &took,
-           const std::function<QString()> &detail = {})
+void trace(const QString &what, qint64 tookNs, const std::function<QString()> &detail = {})
 {
     if (kTraceStatements)
         qInfo().noquote() << QStringLiteral("%1 %2 ms%3")
                                  .arg(what)
-                                 .arg(took.nsecsElapsed() / 1e6, 0, 'f', 1)
+                                 .arg(tookNs / 1e6, 0, 'f', 1)
                                  .arg(detail ? QStringLiteral(": ") + detail() : QString());
 }
 
@@ -110,7 +112,8 @@ TUniConnection::~TUniConnection()
     m_endWriting.stop();
     m_listenSoon.stop();
     dropOpener();
-    closeCurrent();
+    closeCurrent(); // after what was asked for: a log-out record still goes out
+    m_dbThread.reset();
 }
 
 void TUniConnection::setCheckIntervals(int healthMs, int retryMs)
@@ -137,6 +140,8 @@ bool TUniConnection::Connected() const
 void TUniConnection::Connect()
 {
     dropOpener();
+    if (!m_dbThread)
+        m_dbThread = std::make_unique<TDatabaseThread>();
     if (m_settings.host.isEmpty()) {
         openNew(); // the embedded engine has no link to wait on
     } else {
@@ -151,7 +156,7 @@ void TUniConnection::Connect()
         const auto opener = std::exchange(m_opener, {});
         if (!opener->opened())
             throw cannotConnect(m_settings, opener->error());
-        trace(QStringLiteral("open"), m_openWaited);
+        trace(QStringLiteral("open"), m_openWaited.nsecsElapsed());
         adopt(opener->name());
     }
     watchSession();
@@ -187,13 +192,13 @@ void TUniConnection::openNew()
     adopt(m_name);
 }
 
-// An open connection becomes this session's: its subscriptions are started and its sockets
-// watched.
+// An open connection becomes this session's: its subscriptions are started (waiting for
+// the server) and its sockets watched.
 void TUniConnection::adopt(const QString &name)
 {
-    m_name = name;
+    takeSession(name);
     try {
-        attachEvents();
+        listen();
     } catch (const OrvixError &) {
         closeCurrent();
         throw;
@@ -236,10 +241,10 @@ void TUniConnection::checkSockets()
         }
 }
 
-void TUniConnection::startSession(const QSqlDatabase &d)
+// On the database thread, at the session's first statement.
+void TUniConnection::startSession()
 {
-    m_session =
-        std::make_unique<FirebirdSession>(FirebirdClient::AttachmentHandle(d.driver()->handle()));
+    m_session = std::make_unique<FirebirdSession>(m_handle);
     applyProgressRule();
 }
 
@@ -261,40 +266,81 @@ void TUniConnection::applyProgressRule()
         [this] { m_watchdog.extend(std::chrono::seconds(m_settings.timeoutSec)); });
 }
 
-// Runs calls into the server under the deadline; a call that overruns it has aborted the
-// connection and throws here.
-void TUniConnection::guarded(const std::function<void()> &roundTrip)
+// One call into the server under the deadline, on the database thread; a call that overruns
+// it has aborted the connection. After a trip that lost the link the next ones are not sent.
+TUniConnection::Outcome TUniConnection::roundTrip(const std::function<void(Outcome &)> &call,
+                                                  bool evenIfLost)
 {
-    const unsigned handle = FirebirdClient::AttachmentHandle(db().driver()->handle());
-    bool timedOut = false;
+    Outcome outcome;
+    if ((m_lost && !evenIfLost) || m_sessionDead || !m_handle) {
+        outcome.notSent = true;
+        return outcome;
+    }
+    QElapsedTimer took;
+    took.start();
+    const unsigned handle = m_handle;
     {
         TStatementWatchdog::Scope scope(m_watchdog, std::chrono::seconds(m_settings.timeoutSec),
                                         [handle] { FirebirdClient::Abort(handle); });
-        roundTrip();
-        timedOut = scope.expired();
+        call(outcome);
+        outcome.timedOut = scope.expired();
     }
-    if (timedOut)
-        fail(QSqlError(), true);
+    outcome.lostOnTheWay =
+        outcome.timedOut || (m_lost && !evenIfLost) ||
+        (outcome.error.isValid() && outcome.error.nativeErrorCode() == kConnectionLostCode);
+    if (outcome.lostOnTheWay)
+        m_sessionDead = true;
+    outcome.tookNs = took.nsecsElapsed();
+    return outcome;
 }
 
-void TUniConnection::attachEvents()
+void TUniConnection::onDatabaseThread(const std::function<void()> &job)
 {
-    m_events =
-        std::make_unique<FirebirdEvents>(FirebirdClient::AttachmentHandle(db().driver()->handle()));
+    if (m_dbThread)
+        m_dbThread->runAndWait(job);
+    else
+        job(); // opened by ConnectUnwatched: the caller's thread is the session's
+}
+
+void TUniConnection::later(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
+}
+
+void TUniConnection::waitForQueued()
+{
+    if (m_dbThread)
+        m_dbThread->waitIdle();
+}
+
+void TUniConnection::takeSession(const QString &name)
+{
+    m_name = name;
+    m_handle = FirebirdClient::AttachmentHandle(db().driver()->handle());
+    m_sessionDead = false;
+    ++m_generation;
+    m_events = std::make_unique<FirebirdEvents>(m_handle);
+    // The held answer is let go after the reads its handlers asked for.
+    m_events->SetReleaseVia([this](std::function<void()> release) {
+        if (m_dbThread)
+            m_dbThread->post(std::move(release));
+        else
+            release();
+    });
     connect(m_events.get(), &FirebirdEvents::Posted, this, [this](const QString &name) {
         m_sinceTraffic.restart(); // the link is alive
         emit eventReceived(name);
     });
-    // Asked again once what the answer's handlers changed is painted (a round trip that the
-    // window would otherwise wait for): posted below the windows' repaint requests. Nothing
-    // is lost meanwhile, the request carries the counts seen.
+    // Asked again once what the answer's handlers changed is painted: posted below the
+    // windows' repaint requests. Nothing is lost meanwhile, the request carries the counts
+    // seen.
     connect(m_events.get(), &FirebirdEvents::Answered, this, [this] {
         QCoreApplication::postEvent(this, new QEvent(kListenAgainEvent), Qt::LowEventPriority - 1);
     });
-    listen();
 }
 
-// Brings the server's request in line with the subscriptions: one round trip for all names.
+// Brings the server's request in line with the subscriptions, waiting for the server: one
+// round trip for all names.
 void TUniConnection::listen()
 {
     m_listenSoon.stop();
@@ -304,18 +350,81 @@ void TUniConnection::listen()
     if (m_events->Settled())
         return;
     const QList<qintptr> before = platform::ConnectedTcpSockets();
-    QSqlError error;
-    bool ok = true;
-    QElapsedTimer took;
-    took.start();
-    guarded([&] {
-        ++m_roundTrips;
-        ok = m_events->Queue(&error);
+    FirebirdEvents::Request request = m_events->Prepare();
+    Outcome outcome;
+    onDatabaseThread([&] {
+        outcome = roundTrip(
+            [&](Outcome &o) {
+                ++m_roundTrips;
+                FirebirdEvents::Send(request, &o.error);
+            },
+            true);
     });
-    trace(QStringLiteral("event request"), took,
+    finishListen(request, m_generation, outcome, before);
+}
+
+// The same without waiting; then is told whether the server took it.
+void TUniConnection::listenInBackground(std::function<void(bool ok)> then)
+{
+    m_listenSoon.stop();
+    if (m_events)
+        m_events->SetNames(m_subscriptions.keys());
+    if (m_events && m_events->Asked() && m_dbThread) {
+        if (then)
+            then(true); // the request on its way has these names
+        return;
+    }
+    if (!m_events || m_events->Settled() || !m_dbThread) {
+        bool ok = true;
+        try {
+            if (m_events && !m_events->Settled())
+                listen(); // without a database thread
+        } catch (const OrvixError &) {
+            ok = false;
+        }
+        if (then)
+            then(ok);
+        return;
+    }
+    const QList<qintptr> before = platform::ConnectedTcpSockets();
+    auto request = std::make_shared<FirebirdEvents::Request>(m_events->Prepare());
+    const quint64 generation = m_generation;
+    const bool evenIfLost = m_adopting;
+    m_dbThread->post([this, request, generation, before, then, evenIfLost] {
+        const Outcome outcome = roundTrip(
+            [&](Outcome &o) {
+                ++m_roundTrips;
+                FirebirdEvents::Send(*request, &o.error);
+            },
+            evenIfLost);
+        later([this, request, generation, before, then, outcome] {
+            bool ok = true;
+            try {
+                finishListen(*request, generation, outcome, before);
+            } catch (const OrvixError &) {
+                ok = false; // logged by fail(); a lost link is taken up by the reconnect
+            }
+            if (then)
+                then(ok);
+        });
+    });
+}
+
+void TUniConnection::finishListen(const FirebirdEvents::Request &request, quint64 generation,
+                                  const Outcome &outcome, const QList<qintptr> &before)
+{
+    if (generation != m_generation || !m_events)
+        throw lostError(); // that session is gone
+    const bool ok = !outcome.notSent && !outcome.timedOut && !outcome.error.isValid();
+    m_events->Sent(request, ok);
+    trace(QStringLiteral("event request"), outcome.tookNs,
           [this] { return QStringLiteral("%1 names").arg(m_events->Names().size()); });
-    if (!ok)
-        fail(error, false);
+    if (outcome.notSent)
+        throw lostError();
+    if (outcome.timedOut)
+        fail(QSqlError(), true);
+    if (outcome.error.isValid())
+        fail(outcome.error, false);
     watchNewSockets(before); // the first request opens the event socket
 }
 
@@ -329,17 +438,30 @@ bool TUniConnection::event(QEvent *event)
 
 void TUniConnection::listenAgain()
 {
-    try {
-        listen();
-    } catch (const OrvixError &) {
-        // logged by fail(); a lost link is taken up by the reconnect, which asks again
+    if (m_lost)
+        return; // the reconnect asks again
+    if (m_awaiting > 0) {
+        // After the statements asked for meanwhile and what their answers ask next: a
+        // start's reads go before it, as they did when they held the window.
+        m_listenWhenAnswered = true;
+        return;
     }
+    listenInBackground();
+}
+
+void TUniConnection::answered()
+{
+    if (--m_awaiting > 0 || !m_listenWhenAnswered)
+        return;
+    m_listenWhenAnswered = false;
+    QCoreApplication::postEvent(this, new QEvent(kListenAgainEvent), Qt::LowEventPriority - 1);
 }
 
 void TUniConnection::closeCurrent()
 {
     if (m_name.isEmpty())
         return;
+    waitForQueued(); // the session is the database thread's while it has work
     {
         QSqlDatabase d = db();
         if (d.isValid()) {
@@ -358,6 +480,8 @@ void TUniConnection::closeCurrent()
     m_events.reset();
     QSqlDatabase::removeDatabase(m_name);
     m_name.clear();
+    m_handle = 0;
+    ++m_generation;
     m_sockets.clear();
     m_serverAddress.clear();
 }
@@ -380,33 +504,87 @@ void TUniConnection::fail(const QSqlError &error, bool timedOut)
     throw OrvixError(message);
 }
 
-RowSet TUniConnection::run(const QString &sql, const Binds &binds, bool readRows,
-                           const QList<ParamDef> &oneRowColumns)
+TUniConnection::Outcome TUniConnection::perform(const Statement &statement)
 {
-    QSqlDatabase d = db();
-    if (m_lost || !d.isOpen())
-        throw lostError();
-    RowSet result;
-    QSqlError error;
-    QElapsedTimer took;
-    took.start();
-    guarded([&] {
+    return roundTrip([&](Outcome &o) {
         ++m_roundTrips;
         if (!m_session)
-            startSession(d);
-        m_session->run(sql, binds.positional, binds.named, readRows ? &result : nullptr, &error,
-                       oneRowColumns);
+            startSession();
+        m_session->run(statement.sql, statement.binds.positional, statement.binds.named,
+                       statement.readRows ? &o.rows : nullptr, &o.error, statement.oneRowColumns);
+        o.changed = m_session->ChangedLast();
     });
-    const bool changed = m_session && m_session->ChangedLast();
-    if (changed && !m_unwatched)
+}
+
+RowSet TUniConnection::finish(const Statement &statement, const Outcome &outcome)
+{
+    if (outcome.notSent)
+        throw lostError();
+    if (outcome.changed && !m_unwatched)
         endWritingSoon();
-    trace(QStringLiteral("statement"), took, [&sql] { return TracedText(sql); });
-    if (error.isValid())
-        fail(error, false);
-    if (changed && m_unwatched)
+    trace(QStringLiteral("statement"), outcome.tookNs,
+          [&statement] { return TracedText(statement.sql); });
+    if (outcome.timedOut)
+        fail(QSqlError(), true);
+    if (outcome.error.isValid())
+        fail(outcome.error, false);
+    if (outcome.changed && m_unwatched)
         endWriting(); // no event loop runs here to end it later
     m_sinceTraffic.restart();
-    return result;
+    return outcome.rows;
+}
+
+RowSet TUniConnection::run(Statement statement)
+{
+    if (m_lost || !m_handle)
+        throw lostError();
+    Outcome outcome;
+    onDatabaseThread([&] { outcome = perform(statement); });
+    return finish(statement, outcome);
+}
+
+DbFault TUniConnection::faultOf(const Outcome &outcome, const QString &text)
+{
+    DbFault fault;
+    fault.text = text;
+    fault.kind = outcome.notSent        ? DbFault::Kind::NotSent
+                 : outcome.lostOnTheWay ? DbFault::Kind::Unknown
+                                        : DbFault::Kind::Refused;
+    return fault;
+}
+
+void TUniConnection::submit(Statement statement, QObject *context, RowsReply done,
+                            FaultReply failed)
+{
+    ++m_awaiting;
+    auto answer = [this, statement, hasContext = context != nullptr,
+                   guard = QPointer<QObject>(context), done = std::move(done),
+                   failed = std::move(failed)](const Outcome &outcome) {
+        const auto counted = qScopeGuard([this] { answered(); });
+        const bool wanted = !hasContext || guard;
+        RowSet rows;
+        try {
+            rows = finish(statement, outcome);
+        } catch (const std::exception &e) {
+            if (failed && wanted)
+                failed(faultOf(outcome, MessageOf(e)));
+            return;
+        }
+        if (done && wanted)
+            done(rows);
+    };
+    if (!m_dbThread) {
+        Outcome outcome; // opened by ConnectUnwatched: on the caller's thread
+        if (m_lost || !m_handle)
+            outcome.notSent = true;
+        else
+            outcome = perform(statement);
+        return answer(outcome);
+    }
+    m_dbThread->post([this, statement = std::move(statement), answer = std::move(answer)] {
+        const Outcome outcome = perform(statement);
+        later([answer, outcome] { answer(outcome); });
+    });
 }
 
 void TUniConnection::endWritingSoon()
@@ -419,47 +597,110 @@ void TUniConnection::endWritingSoon()
 
 void TUniConnection::endWriting()
 {
-    if (!m_session || m_lost)
+    if (!m_handle || m_lost)
         return;
-    try {
-        QSqlError error;
-        guarded([&] { m_session->EndWriting(&error); });
-        if (error.isValid())
-            fail(error, false);
-    } catch (const OrvixError &) {
-        // logged by fail(); a lost link is taken up by the reconnect
-    }
+    auto end = [this] {
+        return roundTrip([this](Outcome &o) {
+            if (m_session)
+                m_session->EndWriting(&o.error);
+        });
+    };
+    auto answer = [this](const Outcome &outcome) {
+        try {
+            if (outcome.timedOut)
+                fail(QSqlError(), true);
+            if (outcome.error.isValid())
+                fail(outcome.error, false);
+        } catch (const OrvixError &) {
+            // logged by fail(); a lost link is taken up by the reconnect
+        }
+    };
+    if (!m_dbThread)
+        return answer(end());
+    m_dbThread->post([this, end, answer] {
+        const Outcome outcome = end();
+        later([answer, outcome] { answer(outcome); });
+    });
 }
 
 RowSet TUniConnection::select(const QString &sql, const QVariantList &binds)
 {
-    return run(sql, {binds, {}}, true);
+    return run({sql, {binds, {}}, true, {}});
 }
 
 RowSet TUniConnection::select(const QString &sql, const QVariantMap &namedBinds)
 {
-    return run(sql, {{}, namedBinds}, true);
+    return run({sql, {{}, namedBinds}, true, {}});
 }
 
 RowSet TUniConnection::selectOneRow(const QString &sql, const QVariantList &binds,
                                     const QList<ParamDef> &columns)
 {
-    return run(sql, {binds, {}}, true, columns);
+    return run({sql, {binds, {}}, true, columns});
 }
 
 void TUniConnection::exec(const QString &sql, const QVariantList &binds)
 {
-    run(sql, {binds, {}}, false);
+    run({sql, {binds, {}}, false, {}});
 }
 
 void TUniConnection::exec(const QString &sql, const QVariantMap &namedBinds)
 {
-    run(sql, {{}, namedBinds}, false);
+    run({sql, {{}, namedBinds}, false, {}});
+}
+
+void TUniConnection::selectAsync(const QString &sql, const QVariantList &binds, QObject *context,
+                                 RowsReply done, FaultReply failed)
+{
+    submit({sql, {binds, {}}, true, {}}, context, std::move(done), std::move(failed));
+}
+
+void TUniConnection::selectAsync(const QString &sql, const QVariantMap &namedBinds,
+                                 QObject *context, RowsReply done, FaultReply failed)
+{
+    submit({sql, {{}, namedBinds}, true, {}}, context, std::move(done), std::move(failed));
+}
+
+void TUniConnection::selectOneRowAsync(const QString &sql, const QVariantList &binds,
+                                       const QList<ParamDef> &columns, QObject *context,
+                                       RowsReply done, FaultReply failed)
+{
+    submit({sql, {binds, {}}, true, columns}, context, std::move(done), std::move(failed));
+}
+
+void TUniConnection::execAsync(const QString &sql, const QVariantList &binds, QObject *context,
+                               DoneReply done, FaultReply failed)
+{
+    submit({sql, {binds, {}}, false, {}}, context,
+           done ? RowsReply([done](const RowSet &) { done(); }) : RowsReply(), std::move(failed));
+}
+
+void TUniConnection::execAsync(const QString &sql, const QVariantMap &namedBinds, QObject *context,
+                               DoneReply done, FaultReply failed)
+{
+    submit({sql, {{}, namedBinds}, false, {}}, context,
+           done ? RowsReply([done](const RowSet &) { done(); }) : RowsReply(), std::move(failed));
 }
 
 void TUniConnection::Ping()
 {
     select(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+}
+
+void TUniConnection::PingAsync()
+{
+    if (m_pinging)
+        return; // one at a time: on a silent link they would only queue up
+    m_pinging = true;
+    selectAsync(
+        QStringLiteral("SELECT 1 FROM RDB$DATABASE"), QVariantList(), this,
+        [this](const RowSet &) { m_pinging = false; },
+        [this](const DbFault &) {
+            m_pinging = false;
+            // noteFailure has scheduled the reconnect when the network is the cause; a ping
+            // that fails otherwise means the session is unusable all the same.
+            markLost();
+        });
 }
 
 void TUniConnection::subscribe(const QStringList &eventNames)
@@ -512,13 +753,7 @@ void TUniConnection::healthCheck()
 {
     if (m_sinceTraffic.elapsed() < m_healthMs)
         return; // something went over the link lately: it is alive
-    try {
-        Ping();
-    } catch (const OrvixError &) {
-        // noteFailure has scheduled the reconnect when the network is the cause; a
-        // ping that fails otherwise means the session is unusable all the same.
-        markLost();
-    }
+    PingAsync();
 }
 
 void TUniConnection::markLost()
@@ -531,9 +766,11 @@ void TUniConnection::markLost()
     qWarning().noquote() << QStringLiteral("데이터베이스 서버(%1)와의 연결이 끊어졌습니다.")
                                 .arg(m_settings.describe());
     // Ended here first, so that closing it sends nothing: a request on a dead link would
-    // hold this thread until the deadline.
-    if (!m_settings.host.isEmpty())
-        FirebirdClient::Abort(FirebirdClient::AttachmentHandle(db().driver()->handle()));
+    // hold this thread until the deadline. A round trip under way returns at once, those
+    // asked for after it are not sent.
+    if (!m_settings.host.isEmpty() && m_handle)
+        FirebirdClient::Abort(m_handle);
+    waitForQueued();
     emit connectionLost();
     closeCurrent();
     m_backoffMs = m_retryMs;
@@ -577,7 +814,7 @@ void TUniConnection::dropOpener()
 void TUniConnection::startReopen()
 {
     // An open given up on earlier may answer after the link is back or another is polled.
-    if (!m_lost || m_openPoll.isActive())
+    if (!m_lost || m_openPoll.isActive() || m_adopting)
         return;
     if (m_opener && !m_opener->finished()) {
         // One open at a time: the one given up on still waits for the server, and says so
@@ -621,12 +858,18 @@ void TUniConnection::pollReopen()
     const auto opener = std::exchange(m_opener, {});
     if (!opener->opened())
         return retryLater();
-    try {
-        adopt(opener->name());
-    } catch (const OrvixError &) {
-        return retryLater();
-    }
-    reopened();
+    // Its subscriptions are asked for without waiting: the link may go again right now.
+    takeSession(opener->name());
+    m_adopting = true;
+    listenInBackground([this](bool ok) {
+        m_adopting = false;
+        if (!ok) {
+            closeCurrent();
+            return retryLater();
+        }
+        watchNewSockets(m_openBefore);
+        reopened();
+    });
 }
 
 void TUniConnection::reopened()

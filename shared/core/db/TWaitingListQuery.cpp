@@ -7,6 +7,11 @@ namespace {
 
 const char *const kFields[] = {"ID", "P_NAME", "CALL_BTN", "DEL_BTN", "MEMBER_ID"};
 
+// A row's slot after its columns: the tag of a name not yet stored (none for the server's).
+constexpr int kTagSlot = TWaitingListQuery::ColumnCount;
+
+const QString kWaitingMark = QStringLiteral("전송 대기");
+
 const QString kNoKeyRename =
     QStringLiteral("이 줄이 서버에 저장된 것을 아직 확인하지 못해 이름을 바꾸지 못했습니다.\n"
                    "명단을 다시 읽었습니다. 이름을 다시 입력하십시오.");
@@ -25,6 +30,9 @@ TWaitingListQuery::TWaitingListQuery(TUniConnection *connection, const QString &
                                      QObject *parent)
     : QAbstractTableModel(parent), m_connection(connection), m_table(table.toUpper())
 {
+    if (connection)
+        connect(connection, &TUniConnection::reconnected, this,
+                &TWaitingListQuery::resendAfterReconnect);
 }
 
 QString TWaitingListQuery::SelectSQL() const
@@ -94,32 +102,111 @@ QVariantMap TWaitingListQuery::binds(const Row &row) const
     return b;
 }
 
-void TWaitingListQuery::readAll()
+quint64 TWaitingListQuery::tagOf(const Row &row)
+{
+    return row.value(kTagSlot).toULongLong();
+}
+
+void TWaitingListQuery::readAll(std::function<void()> then)
 {
     if (!m_connection)
         throw OrvixError(QStringLiteral("%1: no connection").arg(m_table));
-    const RowSet fresh =
-        m_connection->select(SelectSQL(), QVariantMap{{QStringLiteral("m_id"), m_mId}});
+    m_connection->selectAsync(
+        SelectSQL(), QVariantMap{{QStringLiteral("m_id"), m_mId}}, this,
+        [this, then](const RowSet &fresh) {
+            applyRows(fresh.rows());
+            if (then)
+                EmitFaults(this, then);
+        },
+        [this](const DbFault &fault) {
+            if (!fault.Lost())
+                emit errorOccurred(fault.text); // a lost link: the reconnect reads again
+        });
+}
+
+// The server's rows, then the names not yet stored, then a row being typed. A row being
+// renamed keeps its new text.
+void TWaitingListQuery::applyRows(QList<Row> fresh)
+{
+    QList<Row> local;
+    int current = -1;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const bool typed = r == m_current && m_state == State::Insert;
+        const quint64 tag = tagOf(m_rows[r]);
+        if (!typed && !(tag && outgoing(tag)))
+            continue;
+        if (typed)
+            current = int(fresh.size() + local.size());
+        local.append(m_rows[r]);
+    }
+    if (m_state == State::Edit && m_current >= 0) {
+        current = -2;
+        for (int r = 0; r < fresh.size(); ++r)
+            if (fresh[r].value(ColId) == m_oldId) {
+                fresh[r] = m_rows[m_current];
+                current = r;
+            }
+        if (current == -2) { // renamed on another desk's delete: the edit has no row left
+            m_state = State::Browse;
+            current = -1;
+        }
+    }
+    if (m_state == State::Inactive)
+        m_state = State::Browse;
     beginResetModel();
-    m_rows = fresh.rows();
-    m_state = State::Browse;
-    m_modified = false;
-    m_current = m_rows.isEmpty() ? -1 : qBound(0, m_current, int(m_rows.size()) - 1);
+    m_rows = fresh + local;
+    if (m_state == State::Browse)
+        m_modified = false;
+    m_current = current >= 0       ? current
+                : m_rows.isEmpty() ? -1
+                                   : qBound(0, m_current, int(m_rows.size()) - 1);
     endResetModel();
     emit currentRowChanged(m_current);
 }
 
-void TWaitingListQuery::Open()
+void TWaitingListQuery::Open(std::function<void()> then)
 {
     if (!Active()) {
         m_current = 0;
-        readAll();
+        readAll(std::move(then));
     }
 }
 
-void TWaitingListQuery::Refresh()
+void TWaitingListQuery::Refresh(std::function<void()> then)
 {
-    readAll();
+    readAll(std::move(then));
+}
+
+bool TWaitingListQuery::Waiting(int row) const
+{
+    const quint64 tag = tagOf(m_rows.value(row));
+    return tag && const_cast<TWaitingListQuery *>(this)->outgoing(tag);
+}
+
+TWaitingListQuery::Outgoing *TWaitingListQuery::outgoing(quint64 tag)
+{
+    for (Outgoing &o : m_outbox)
+        if (o.tag == tag)
+            return &o;
+    return nullptr;
+}
+
+int TWaitingListQuery::rowOfTag(quint64 tag) const
+{
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (tagOf(m_rows[r]) == tag)
+            return r;
+    return -1;
+}
+
+QVariant TWaitingListQuery::highestId() const
+{
+    QVariant highest;
+    for (const Row &row : m_rows)
+        if (!row.value(ColId).isNull() &&
+            (highest.isNull() || row.value(ColId).toLongLong() > highest.toLongLong()))
+            highest = row.value(ColId);
+    return highest;
 }
 
 void TWaitingListQuery::Close()
@@ -210,32 +297,183 @@ void TWaitingListQuery::Post()
         throw OrvixError(QStringLiteral("%1: no connection").arg(m_table));
     const Row row = m_rows[m_current];
     if (m_state == State::Insert) {
-        Row sent = row;
-        sent[ColId] = QVariant(); // the server fills it in
-        m_connection->exec(InsertSQL(), binds(sent));
-    } else {
-        if (m_oldId.isNull())
+        postInsert(row);
+    } else if (m_oldId.isNull()) {
+        Outgoing *waiting = outgoing(tagOf(row));
+        if (!waiting || waiting->sending)
             refuseWithoutKey(kNoKeyRename);
-        m_connection->exec(UpdateSQL(), binds(row));
-        refreshRow(m_current);
+        waiting->row = row.mid(0, ColumnCount); // not sent yet: it goes with the new text
+        waiting->row[ColId] = QVariant();
+    } else {
+        postUpdate(row);
     }
     m_state = State::Browse;
     m_modified = false;
-    emit AfterPost();
 }
 
-void TWaitingListQuery::refreshRow(int row)
+void TWaitingListQuery::postInsert(const Row &row)
 {
-    const RowSet fresh =
-        m_connection->select(RefreshSQL(), QVariantMap{{QStringLiteral("ID"), m_rows[row][ColId]}});
-    if (fresh.isEmpty())
+    Outgoing entry;
+    entry.tag = ++m_lastTag;
+    entry.row = row.mid(0, ColumnCount);
+    entry.row[ColId] = QVariant(); // the server fills it in
+    m_rows[m_current].resize(ColumnCount + 1);
+    m_rows[m_current][kTagSlot] = entry.tag;
+    m_outbox.append(entry);
+    emit dataChanged(index(m_current, 0), index(m_current, ColumnCount - 1));
+    sendWaiting();
+}
+
+// Every name not yet on its way goes, in the order entered; while the link is down they wait
+// for the reconnect.
+void TWaitingListQuery::sendWaiting()
+{
+    if (!m_connection || !m_connection->Connected() || m_resending)
         return;
-    for (int c = 0; c < ColumnCount; ++c) {
-        const int from = fresh.columnIndex(QLatin1String(kFields[c]));
-        if (from >= 0)
-            m_rows[row][c] = fresh.rows().first().value(from);
+    for (Outgoing &entry : m_outbox) {
+        if (entry.sending)
+            continue;
+        entry.sending = true;
+        entry.maybeStored = false;
+        entry.highestId = highestId();
+        const quint64 tag = entry.tag;
+        m_connection->execAsync(
+            InsertSQL(), binds(entry.row), this, [this, tag] { sent(tag); },
+            [this, tag](const DbFault &fault) { notSent(tag, fault); });
     }
+}
+
+void TWaitingListQuery::sent(quint64 tag)
+{
+    m_outbox.removeIf([tag](const Outgoing &o) { return o.tag == tag; });
+    emit AfterPost(); // the list is read again: the server's row takes the place of this one
+}
+
+void TWaitingListQuery::notSent(quint64 tag, const DbFault &fault)
+{
+    Outgoing *entry = outgoing(tag);
+    if (!entry)
+        return;
+    if (fault.Lost()) {
+        entry->sending = false; // kept for the reconnect
+        entry->maybeStored = entry->maybeStored || fault.kind == DbFault::Kind::Unknown;
+        return;
+    }
+    m_outbox.removeIf([tag](const Outgoing &o) { return o.tag == tag; });
+    const int row = rowOfTag(tag);
+    emit errorOccurred(fault.text);
+    if (row < 0)
+        return;
+    m_rows[row].resize(ColumnCount); // a row being typed again, no longer waiting
+    if (!takeBackRefused(row, State::Insert))
+        removeRowAt(row); // the operator is at another row: the name goes
+}
+
+// The refused row becomes the pending one again when the operator has none.
+bool TWaitingListQuery::takeBackRefused(int row, State state)
+{
+    if (m_state != State::Browse)
+        return false;
+    m_state = state;
+    m_modified = true;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    m_current = -1;
+    setCurrent(row);
+    emit PostRefused(row);
+    return true;
+}
+
+// Back online: the list first, so that a name whose commit was lost on the way is not
+// stored twice, then the names that wait.
+void TWaitingListQuery::resendAfterReconnect()
+{
+    if (m_outbox.isEmpty() || m_resending || !Active())
+        return;
+    m_resending = true;
+    m_connection->selectAsync(
+        SelectSQL(), QVariantMap{{QStringLiteral("m_id"), m_mId}}, this,
+        [this](const RowSet &fresh) {
+            m_resending = false;
+            claimStored(fresh.rows());
+            applyRows(fresh.rows());
+            sendWaiting();
+            if (m_outbox.isEmpty())
+                emit AfterPost();
+        },
+        [this](const DbFault &) { m_resending = false; }); // the next reconnect tries again
+}
+
+// A name that may have been stored is, when the list holds a row of that name newer than
+// its highest key when it was sent.
+void TWaitingListQuery::claimStored(const QList<Row> &fresh)
+{
+    QList<QVariant> claimed;
+    m_outbox.removeIf([&](const Outgoing &entry) {
+        if (!entry.maybeStored)
+            return false;
+        for (const Row &row : fresh) {
+            const QVariant id = row.value(ColId);
+            if (claimed.contains(id) || row.value(ColPName) != entry.row.value(ColPName) ||
+                (!entry.highestId.isNull() && id.toLongLong() <= entry.highestId.toLongLong()))
+                continue;
+            claimed << id;
+            return true;
+        }
+        return false;
+    });
+}
+
+void TWaitingListQuery::postUpdate(const Row &row)
+{
+    const Row before = m_beforeEdit;
+    const QVariant id = m_oldId;
+    m_connection->execAsync(
+        UpdateSQL(), binds(row), this,
+        [this, id] {
+            refreshRow(id);
+            emit AfterPost();
+        },
+        [this, before, id](const DbFault &fault) {
+            emit errorOccurred(fault.text);
+            int row = -1;
+            for (int r = 0; r < m_rows.size(); ++r)
+                if (m_rows[r].value(ColId) == id && tagOf(m_rows[r]) == 0)
+                    row = r;
+            if (row < 0)
+                return;
+            if (m_state == State::Browse) {
+                m_oldId = id;
+                m_beforeEdit = before;
+                takeBackRefused(row, State::Edit);
+                return;
+            }
+            m_rows[row] = before;
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        });
+}
+
+void TWaitingListQuery::refreshRow(const QVariant &id)
+{
+    m_connection->selectAsync(
+        RefreshSQL(), QVariantMap{{QStringLiteral("ID"), id}}, this,
+        [this, id](const RowSet &fresh) {
+            int row = -1;
+            for (int r = 0; r < m_rows.size(); ++r)
+                if (m_rows[r].value(ColId) == id)
+                    row = r;
+            if (fresh.isEmpty() || row < 0)
+                return;
+            for (int c = 0; c < ColumnCount; ++c) {
+                const int from = fresh.columnIndex(QLatin1String(kFields[c]));
+                if (from >= 0)
+                    m_rows[row][c] = fresh.rows().first().value(from);
+            }
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        },
+        [this](const DbFault &fault) {
+            if (!fault.Lost())
+                emit errorOccurred(fault.text); // a lost link: the reconnect reads again
+        });
 }
 
 void TWaitingListQuery::refuseWithoutKey(const QString &message)
@@ -243,7 +481,7 @@ void TWaitingListQuery::refuseWithoutKey(const QString &message)
     // A statement "WHERE ID = NULL" would touch no row and say nothing: the row's key comes
     // from the server's list, which is read again instead.
     Cancel();
-    readAll();
+    readAll({});
     throw OrvixError(message);
 }
 
@@ -282,13 +520,35 @@ void TWaitingListQuery::Delete()
     if (m_state == State::Edit)
         Cancel();
     m_oldId = m_rows[m_current][ColId];
-    if (m_oldId.isNull())
-        refuseWithoutKey(kNoKeyDelete);
-    m_connection->exec(DeleteSQL(), QVariantMap{{QStringLiteral("Old_ID"), m_oldId}});
-    const int row = m_current;
+    if (m_oldId.isNull()) {
+        const quint64 tag = tagOf(m_rows[m_current]);
+        const Outgoing *waiting = outgoing(tag);
+        if (!waiting || waiting->sending)
+            refuseWithoutKey(kNoKeyDelete);
+        m_outbox.removeIf([tag](const Outgoing &o) { return o.tag == tag; }); // never sent
+        removeRowAt(m_current);
+        return;
+    }
+    m_connection->execAsync(DeleteSQL(), QVariantMap{{QStringLiteral("Old_ID"), m_oldId}}, this, {},
+                            [this](const DbFault &fault) {
+                                emit errorOccurred(fault.text);
+                                if (!fault.Lost())
+                                    readAll({}); // the row comes back as the server has it
+                            });
+    removeRowAt(m_current);
+}
+
+void TWaitingListQuery::removeRowAt(int row)
+{
+    const bool wasCurrent = row == m_current;
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     endRemoveRows();
+    if (!wasCurrent) {
+        if (row < m_current)
+            --m_current;
+        return;
+    }
     m_current = -1;
     setCurrent(m_rows.isEmpty() ? -1 : qMin(row, RecordCount() - 1));
 }
@@ -305,9 +565,19 @@ int TWaitingListQuery::columnCount(const QModelIndex &parent) const
 
 QVariant TWaitingListQuery::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return FieldValue(index.row(), index.column());
+    const bool waiting = Waiting(index.row());
+    if (role == Qt::ToolTipRole && waiting)
+        return kWaitingMark;
+    if (role == WaitingRole)
+        return waiting;
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const QVariant value = FieldValue(index.row(), index.column());
+    if (role == Qt::DisplayRole && waiting && index.column() == ColPName)
+        return QStringLiteral("%1 (%2)").arg(value.toString(), kWaitingMark);
+    return value;
 }
 
 bool TWaitingListQuery::setData(const QModelIndex &index, const QVariant &value, int role)
