@@ -569,6 +569,31 @@ void TestAdminWindow::libraryPreviewsChecksAndReordersAGroup()
     QTRY_COMPARE_WITH_TIMEOUT(preview->Player()->MediaTitle(), QStringLiteral("preview"), 10000);
     Click("stopPreview");
 
+    // A picture item in the same player.
+    const QString still = folder.filePath("still.png");
+    QFile stillFile(still);
+    QVERIFY(stillFile.open(QIODevice::WriteOnly));
+    stillFile.write(TestMedia::Png(Qt::yellow, {64, 48}));
+    stillFile.close();
+    Find<QLineEdit>("contentName")->setText("tst-aw 미리 보기 그림");
+    Find<QLineEdit>("contentAddress")->setText(still);
+    Find<QLineEdit>("contentSeconds")->setText("5");
+    Click("addContent");
+    const auto pictureId = [] {
+        return TestDatabase::scalar(
+                   "SELECT ID FROM CONTENTS WHERE C_NAME = 'tst-aw 미리 보기 그림'")
+            .toInt();
+    };
+    QTRY_VERIFY2(pictureId() > 0, qPrintable(Message()));
+    const int picture = pictureId();
+    m_contents << picture;
+    QTRY_VERIFY(admin::SelectId(contents, picture));
+    Click("previewContent");
+    QCOMPARE(preview->Address(), QUrl::fromLocalFile(still).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(preview->Player()->MediaTitle().startsWith("still"), 10000);
+    Click("stopPreview");
+    QTRY_VERIFY(admin::SelectId(contents, item));
+
     Click("checkContent");
     QTRY_COMPARE(Message(), QStringLiteral("콘텐츠 %1 의 주소가 응답합니다.").arg(item));
     QVERIFY(QFile::remove(clip));
