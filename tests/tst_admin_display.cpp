@@ -1,26 +1,27 @@
-// The maker's edits as a real TV display sees them: the display of clinic A plays on its own
-// data module as A's own login; clinic B is a PC on B's own login listening to the names its
-// display listens to. A table of edits, made through the core classes the console's windows
-// call: A's display shows each change in its rows, B hears none of its own names and reads
-// the rows it read before. The play report's counts, by the console's class and by the
-// command line, are the play-history rows that A's display wrote while playing short clips.
-// Fixture clinics are 9751 and 9752; contents and adverts have names starting with "tst-ad".
+// The maker's edits as a real TV display sees them: the display of clinic A plays on its
+// own data module as A's own login; clinic B is a PC on B's own login listening to the
+// names its display listens to. A table of edits, made in the maker's console's window (its
+// fields and buttons, a group's order as its list's drop makes it): A's display shows each
+// change in its rows, B hears none of its own names and reads the rows it read before. The
+// play report's counts, by the console's class, its window and the command line, are the
+// play-history rows that A's display wrote while playing short clips. Fixture clinics are
+// 9751 and 9752; contents and adverts have names starting with "tst-ad".
 #include "AdminConsole.h"
 #include "ClinicListener.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "TestMedia.h"
+#include "admin/console/TClinicsPage.h"
+#include "admin/console/TfmAdminConsole.h"
 #include "client/display/UOrvixPlayer.h"
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/TActivityReport.h"
-#include "core/admin/TAdvertLibrary.h"
-#include "core/admin/TClinicAccounts.h"
 #include "core/admin/TContentLibrary.h"
+#include "core/admin/TMakerWorker.h"
 #include "core/admin/TPlaylistAssignment.h"
-#include "core/admin/TScheduleBook.h"
 #include "core/content/TAdvertRotation.h"
 #include "core/content/TContentPlaylist.h"
 #include "core/content/TContentSchedule.h"
@@ -30,7 +31,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,9 +79,10 @@ QString Ids(const QList<int> &ids)
 
 } // namespace
 
-// An edit of the maker's: apply makes it and returns what A's display should then hold in
-// column of the rows under its cursor that watched names (its playlist, the current group's
-// items, today's timed items, the banner's adverts); without one, of its playlist read anew.
+// An edit of the maker's: apply makes it in the console and returns what A's display should
+// then hold (after what the console told of a failure, if any) in column of the rows under its
+// cursor that watched names (its playlist, the current group's items, today's timed items, the
+// banner's adverts); without one, of its playlist read anew.
 struct Edit
 {
     std::function<QString()> apply;
@@ -94,6 +101,7 @@ class TestAdminDisplay : public QObject
     std::unique_ptr<ClinicPc> m_otherPc;
     std::unique_ptr<TDataModule1> m_module;
     std::unique_ptr<client::TfmOrvixPlayer> m_display;
+    std::unique_ptr<admin::TfmAdminConsole> m_console;
     QList<int> m_items;
     int m_group = 0;
     QStringList m_messages;
@@ -111,6 +119,27 @@ class TestAdminDisplay : public QObject
                '#' +
                Column(b.select("SELECT ADVER_ID FROM ADVERTIZE_ASSIGN_MIX_SEL(?)", {kClinicB}),
                       "ADVER_ID");
+    }
+
+    // The console's fields given their text.
+    void Type(const QList<std::pair<QString, QString>> &fields)
+    {
+        for (const auto &[name, text] : fields)
+            m_console->findChild<QLineEdit *>(name)->setText(text);
+    }
+
+    // Clicks the console's button and waits for its tasks: empty when the console told of
+    // no failure, else what it told.
+    QString Done(const QString &button)
+    {
+        QSignalSpy finished(&m_console->Worker(), &TMakerWorker::taskFinished);
+        m_console->findChild<QPushButton *>(button)->click();
+        const bool idle =
+            QTest::qWaitFor([&] { return !finished.isEmpty() && !m_console->Worker().Busy(); });
+        const QString told = m_console->findChild<QLabel *>("consoleMessage")->text();
+        if (!idle)
+            return button + QStringLiteral(": 끝나지 않았습니다 ");
+        return told.contains(QStringLiteral("못했습니다")) ? told + ' ' : QString();
     }
 
     QList<QVariantList> History()
@@ -150,10 +179,12 @@ private slots:
         TestClinic::StoreIdentity(m_config.path(), kClinicA);
         m_module = TestClinic::CreateDataModule();
         m_display = std::make_unique<client::TfmOrvixPlayer>();
+        m_console = std::make_unique<admin::TfmAdminConsole>(TestClinic::MakerSettings());
     }
 
     void cleanupTestCase()
     {
+        m_console.reset();
         m_display.reset();
         m_module.reset();
         m_otherPc.reset();
@@ -189,33 +220,48 @@ private slots:
                               TestDatabase::makerEnvironment());
         QCOMPARE(outcome.status, 0);
         QCOMPARE(outcome.out, expected.join('\n') + '\n');
+        // And the console's report tab, its chart beside it.
+        Type({{"reportClinic", QString::number(kClinicA)},
+              {"reportFrom", from.toString(Qt::ISODate)},
+              {"reportTo", to.toString(Qt::ISODate)}});
+        QCOMPARE(Done("reportPlays"), QString());
+        const QAbstractItemModel *shown = m_console->findChild<QTableView *>("report")->model();
+        QStringList lines;
+        for (int row = 0; row < shown->rowCount(); ++row)
+            lines << shown->index(row, 0).data().toString();
+        QCOMPARE(lines, expected);
         QCOMPARE(m_messages, QStringList());
     }
 
     void editsReachTheirClinicsDisplayAlone_data()
     {
         QTest::addColumn<Edit>("edit");
-        MakerConnection &maker = *m_maker;
         const QList<int> items = m_items;
         const int group = m_group;
+        const QString a = QString::number(kClinicA);
         QTest::newRow("assign a TV playlist")
-            << Edit{[&maker, group, items] {
-                        TPlaylistAssignment(maker).Set(kClinicA, TPlaylistAssignment::Tv,
-                                                       {group, items[2]});
-                        return Ids({group, items[2]});
+            << Edit{[this, a, group, items] {
+                        Type({{"playlistClinic", a}, {"tvList", Ids({group, items[2]})}});
+                        return Done("setTv") + Ids({group, items[2]});
                     },
                     [this] { return m_display->Playlist->gridPlaylist->DataSet(); }, "CONTENT_ID"};
         QTest::newRow("reorder a group")
-            << Edit{[&maker, group, items] {
-                        TContentLibrary(maker).OrderGroup(group, {items[1], items[0]});
-                        return Ids({items[1], items[0]});
+            << Edit{[this, group, items] {
+                        Type({{"orderGroup", QString::number(group)}});
+                        const QString loaded = Done("loadGroup");
+                        // What the list's own drop does: the first item moved to the end.
+                        auto *list = m_console->findChild<QListWidget *>("groupOrder");
+                        list->model()->moveRow({}, 0, {}, list->count());
+                        return loaded + Done("saveGroupOrder") + Ids({items[1], items[0]});
                     },
                     [this] { return m_display->Playlist->gridContents->DataSet(); }, "BASE_ID"};
         QTest::newRow("add a timed item")
-            << Edit{[&maker, items] {
-                        TScheduleBook(maker).Add(kClinicA, items[2], QTime(3, 33),
-                                                 TScheduleBook::EveryDay());
-                        return Ids({items[2]});
+            << Edit{[this, a, items] {
+                        Type({{"scheduleClinic", a},
+                              {"scheduleContent", QString::number(items[2])},
+                              {"scheduleTime", "03:33"},
+                              {"scheduleDays", ""}});
+                        return Done("addSchedule") + Ids({items[2]});
                     },
                     [this] { return m_display->Schedule->gridSchedule->DataSet(); }, "C_ID"};
         const QString picture = m_media.filePath(kTag + "-banner.png");
@@ -224,13 +270,24 @@ private slots:
         file.write(TestMedia::Png(Qt::green, {60, 20}));
         file.close();
         QTest::newRow("add an advert for one clinic") << Edit{
-            [&maker, picture] { return Ids({TAdvertLibrary(maker).Add(picture, 4, {kClinicA})}); },
+            [this, a, picture] {
+                Type({{"advertFile", picture}, {"advertSeconds", "4"}, {"advertClinics", a}});
+                const QString done = Done("addAdvert");
+                return done + TestDatabase::scalar("SELECT MAX(ADVER_ID) FROM "
+                                                   "ADVERTIZE_ASSIGN WHERE MEMBER_ID = ?",
+                                                   {kClinicA})
+                                  .toString();
+            },
             [this] { return m_display->Adverts->gridAdv->DataSet(); }, "ADVER_ID"};
-        QTest::newRow("suspend the clinic") << Edit{[&maker] {
-                                                        TClinicAccounts(maker).Suspend(kClinicA);
-                                                        return QString();
-                                                    },
-                                                    nullptr, "CONTENT_ID"};
+        QTest::newRow("suspend the clinic")
+            << Edit{[this] {
+                        m_console->Clinics()->SetConfirm([](const QString &) { return true; });
+                        if (!QTest::qWaitFor(
+                                [this] { return m_console->Clinics()->SelectClinic(kClinicA); }))
+                            return QStringLiteral("병원 목록에 없습니다");
+                        return Done("suspendClinic");
+                    },
+                    nullptr, "CONTENT_ID"};
     }
 
     void editsReachTheirClinicsDisplayAlone()
