@@ -2,11 +2,12 @@
 // log-in open, and the program's attachment still on the server or its log-in or ping recent
 // on the server's clock; the ping stamp read back on the log-in's day; a server attachment
 // named as the server's LOGIN_CALLER names it; PCs counted per clinic. The lists of record
-// numbers the maker types.
+// numbers the maker types. A report's totals for its chart.
 #include "core/DataModuleHelpers.h"
 #include "core/OrvixError.h"
 #include "core/admin/CsvFile.h"
 #include "core/admin/IdList.h"
+#include "core/admin/TActivityReport.h"
 #include "core/admin/TPcOverview.h"
 #include "core/admin/TPcPresence.h"
 
@@ -150,6 +151,32 @@ private slots:
                                             "date,item_name,plays\r\n") +
                                      QStringLiteral("2027-01-04,\"영상, 가\",3\r\n").toUtf8());
         QVERIFY_THROWS_EXCEPTION(OrvixError, CsvFile::Save(folder.filePath("no/such.csv"), {}));
+    }
+
+    void reportTotalsForTheChart_data()
+    {
+        QTest::addColumn<QStringList>("csv");
+        QTest::addColumn<int>("keyColumn");
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("plays per day")
+            << QStringList{"date,item_id,item_name,plays", "2027-01-02,3,영상,4",
+                           "2027-01-02,5,\"이름, 쉼표\",2", "2027-01-03,3,영상,1"}
+            << 0 << "2027-01-02=6 2027-01-03=1";
+        QTest::newRow("calls per hour over days")
+            << QStringList{"date,hour,calls", "2027-01-02,9,2", "2027-01-02,11,1", "2027-01-03,9,5"}
+            << 1 << "9=7 11=1";
+        QTest::newRow("header alone") << QStringList{"date,hour,calls"} << 1 << "";
+    }
+
+    void reportTotalsForTheChart()
+    {
+        QFETCH(QStringList, csv);
+        QFETCH(int, keyColumn);
+        QFETCH(QString, totals);
+        QStringList text;
+        for (const TActivityReport::Total &t : TActivityReport::Totals(csv, keyColumn))
+            text << QStringLiteral("%1=%2").arg(t.key).arg(t.count);
+        QCOMPARE(text.join(' '), totals);
     }
 
     void oneNumberIsOne()

@@ -6,6 +6,7 @@
 // clinic's players alone. Fixture clinics are 9801 to 9806; fixture contents and adverts have names
 // starting with "tst-ac", removed before and after.
 #include "AdminConsole.h"
+#include "ClinicListener.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 
@@ -96,26 +97,6 @@ void RemoveFixtures()
     TestDatabase::exec("DELETE FROM RESERVE_CALL_HISTORY WHERE MEMBER_ID = 1 AND "
                        "CALL_TIME < '2021-01-01'");
 }
-
-// One clinic's PC, listening to its clinic's names as the TV display and chair do; heard: the
-// names its listener passed on.
-struct ClinicPc
-{
-    explicit ClinicPc(int memberId)
-        : connection(ConnectionSettings::load()),
-          alerter(&connection, {"CONTENTS_ASSIGN_AIUD0", "BENCH_CONTENTS_ASSIGN_AIUD0",
-                                "SCHEDULER_AIUD0", "ADVERTIZE_ASSIGN_AIUD0"}),
-          heard(&alerter, &TUniAlerter::Event)
-    {
-        connection.Connect();
-        alerter.SetMemberId(memberId);
-        alerter.Start();
-    }
-
-    TUniConnection connection;
-    TUniAlerter alerter;
-    QSignalSpy heard;
-};
 
 // A web server on loopback for "content check", on a thread of its own (the test waits for
 // the console meanwhile): /ok answers 200, /moved 302, /missing 404, and /nohead refuses HEAD
@@ -647,13 +628,8 @@ void TestAdminContent::savedChangeTellsItsOwnClinicAlone()
         for (const QString &name : expected[i])
             names << TUniAlerter::ClinicEvent(name, clinics[i]);
         QVERIFY(TestDatabase::deliverPostedEvents(&pcs[i]->connection));
-        QStringList heard;
-        for (const QList<QVariant> &event : std::as_const(pcs[i]->heard))
-            if (!heard.contains(event.value(0).toString()))
-                heard << event.value(0).toString();
-        heard.sort();
         names.sort();
-        QCOMPARE(heard, names);
+        QCOMPARE(pcs[i]->HeardNames(), names);
     }
 }
 

@@ -8,15 +8,19 @@
 // report; the real program ended by the system's requests with status 0.
 #include "TestClinic.h"
 #include "TestDatabase.h"
+#include "TestMedia.h"
 #include "admin/console/ConsoleTable.h"
+#include "admin/console/TBarChart.h"
 #include "admin/console/TClinicsPage.h"
 #include "admin/console/TNewClinicDialog.h"
 #include "admin/console/TOverviewPage.h"
+#include "admin/console/TPreview.h"
 #include "admin/console/TfmAdminConsole.h"
 #include "core/UDataModule.h"
 #include "core/admin/TMakerWorker.h"
 #include "core/admin/UpdatePublisher.h"
 #include "core/db/ConnectionSettings.h"
+#include "media/TVLCPlugin2.h"
 #include "tst_update_fixture.h"
 
 #include <QApplication>
@@ -25,6 +29,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -44,13 +49,7 @@ constexpr int kPresenceClinic = 9301;
 constexpr int kPresencePc = kPresenceClinic * 100 + 1; // TestClinic's PC record
 constexpr int kContentClinic = 9302;
 
-ConnectionSettings MakerSettings()
-{
-    ConnectionSettings settings = ConnectionSettings::load();
-    settings.user = qEnvironmentVariable("ORVIX_ADMIN_USER");
-    settings.password = qEnvironmentVariable("ORVIX_ADMIN_PASSWORD");
-    return settings;
-}
+using TestClinic::MakerSettings;
 
 // The text in column of the row whose ID is id; empty without that row.
 QString Cell(const QTableView *view, int id, int column)
@@ -155,6 +154,8 @@ private slots:
     void pcGoesOnlineAndOffline();
     void publishRefusesAnotherVersionListsAndPublishesAgain();
     void contentTabsShowAndChangeAClinicsContent();
+    void libraryPreviewsChecksAndReordersAGroup();
+    void reportChartAndAdvertPreview();
     void programEndsCleanlyOnTheSystemsRequest_data();
     void programEndsCleanlyOnTheSystemsRequest();
 
@@ -172,11 +173,25 @@ private:
     QString OnlineCount() { return Cell(Find<QTableView>("clinicCounts"), kPresenceClinic, 3); }
     // The PC's presence, read again whenever the console is idle (for QTRY_*).
     QString PresenceNow();
+    // With ORVIX_ADMIN_PICTURE (the clinics tab's picture), the console on tab's page beside
+    // it, as name.
+    void SavePicture(const QString &name, QWidget *tab);
 
     std::unique_ptr<admin::TfmAdminConsole> m_window;
-    QList<int> m_added;  // clinics the window added
-    QList<int> m_groups; // content groups it made
+    QList<int> m_added;    // clinics the window added
+    QList<int> m_groups;   // content groups it made
+    QList<int> m_contents; // single items it made
 };
+
+void TestAdminWindow::SavePicture(const QString &name, QWidget *tab)
+{
+    const QString picture = qEnvironmentVariable("ORVIX_ADMIN_PICTURE");
+    if (picture.isEmpty())
+        return;
+    m_window->findChild<QTabWidget *>()->setCurrentWidget(tab);
+    QTest::qWait(200); // the columns take their widths once laid out
+    QVERIFY(m_window->grab().save(QFileInfo(picture).dir().filePath(name)));
+}
 
 void TestAdminWindow::initTestCase()
 {
@@ -216,6 +231,10 @@ void TestAdminWindow::cleanup()
         TestDatabase::exec("DELETE FROM CONTENTS WHERE ID = ?", {group});
     }
     m_groups.clear();
+    for (const int content : std::as_const(m_contents))
+        TestDatabase::exec("DELETE FROM CONTENTS WHERE ID = ?", {content});
+    m_contents.clear();
+    TestDatabase::exec("DELETE FROM ADVERTIZE_DATA WHERE A_NAME = 'tst-aw-preview'");
     TestClinic::Remove(kContentClinic);
     UpdateRows::RemoveTestRows();
     TestClinic::UseLoginOf(1);
@@ -368,6 +387,7 @@ void TestAdminWindow::pcGoesOnlineAndOffline()
     tabs->setCurrentWidget(m_window->Overview());
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_VERIFY(counts->viewport()->isVisible() && counts->viewport()->height() > 40);
+    SavePicture("admin-overview.png", m_window->Overview());
     QVERIFY(admin::SelectId(counts, kPresenceClinic));
     const QRect cell = counts->visualRect(counts->currentIndex());
     // QTest's double-click is the second press alone: the view takes the first from a click
@@ -459,6 +479,7 @@ void TestAdminWindow::contentTabsShowAndChangeAClinicsContent()
     lineOf("tvList", QStringLiteral("1, %1").arg(group));
     Click("setTv");
     QTRY_COMPARE(rowsOf("playlists"), 2);
+    SavePicture("admin-playlists.png", Find<QTableView>("playlists")->parentWidget());
     QCOMPARE(TestDatabase::rows("SELECT CONTENT_ID FROM CONTENTS_ASSIGN WHERE MEMBER_ID = ? "
                                 "ORDER BY PLAY_IDX",
                                 {kContentClinic}),
@@ -481,6 +502,7 @@ void TestAdminWindow::contentTabsShowAndChangeAClinicsContent()
     lineOf("scheduleTime", "08:30");
     Click("addSchedule");
     QTRY_COMPARE(rowsOf("schedules"), 5);
+    SavePicture("admin-schedules.png", Find<QTableView>("schedules")->parentWidget());
     QCOMPARE(timed(), 5);
     const auto *schedules = Find<QTableView>("schedules");
     QVERIFY(admin::SelectId(const_cast<QTableView *>(schedules),
@@ -520,6 +542,150 @@ void TestAdminWindow::contentTabsShowAndChangeAClinicsContent()
     lineOf("reportTo", "2026-12-31");
     Click("reportCalls");
     QTRY_COMPARE(Cell(Find<QTableView>("report"), 1, 0), QStringLiteral("date,hour,calls"));
+}
+
+// The library's item played in the preview, its address checked while its file is there
+// and after; a group's items put in a new order as a drop does and saved.
+void TestAdminWindow::libraryPreviewsChecksAndReordersAGroup()
+{
+    QTemporaryDir folder;
+    const QString clip = TestMedia::MakeClip(folder.path(), "preview", 3.0);
+    QVERIFY(!clip.isEmpty());
+    Find<QLineEdit>("contentName")->setText("tst-aw 미리 보기");
+    Find<QLineEdit>("contentAddress")->setText(clip);
+    Click("addContent");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("추가했습니다")), qPrintable(Message()));
+    const int item =
+        TestDatabase::scalar("SELECT ID FROM CONTENTS WHERE C_NAME = 'tst-aw 미리 보기'").toInt();
+    QVERIFY(item > 0);
+    m_contents << item;
+    auto *contents = Find<QTableView>("contents");
+    QTRY_VERIFY(admin::SelectId(contents, item));
+
+    Click("previewContent");
+    auto *preview = Find<admin::TPreview>("contentPreview");
+    QVERIFY2(preview->Player(), qPrintable(Message()));
+    QCOMPARE(preview->Address(), QUrl::fromLocalFile(clip).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(preview->Player()->MediaTitle(), QStringLiteral("preview"), 10000);
+    Click("stopPreview");
+
+    // A picture item in the same player.
+    const QString still = folder.filePath("still.png");
+    QFile stillFile(still);
+    QVERIFY(stillFile.open(QIODevice::WriteOnly));
+    stillFile.write(TestMedia::Png(Qt::yellow, {64, 48}));
+    stillFile.close();
+    Find<QLineEdit>("contentName")->setText("tst-aw 미리 보기 그림");
+    Find<QLineEdit>("contentAddress")->setText(still);
+    Find<QLineEdit>("contentSeconds")->setText("5");
+    Click("addContent");
+    const auto pictureId = [] {
+        return TestDatabase::scalar(
+                   "SELECT ID FROM CONTENTS WHERE C_NAME = 'tst-aw 미리 보기 그림'")
+            .toInt();
+    };
+    QTRY_VERIFY2(pictureId() > 0, qPrintable(Message()));
+    const int picture = pictureId();
+    m_contents << picture;
+    QTRY_VERIFY(admin::SelectId(contents, picture));
+    Click("previewContent");
+    QCOMPARE(preview->Address(), QUrl::fromLocalFile(still).toString());
+    QTRY_VERIFY_WITH_TIMEOUT(preview->Player()->MediaTitle().startsWith("still"), 10000);
+    Click("stopPreview");
+    QTRY_VERIFY(admin::SelectId(contents, item));
+
+    Click("checkContent");
+    QTRY_COMPARE(Message(), QStringLiteral("콘텐츠 %1 의 주소가 응답합니다.").arg(item));
+    QVERIFY(QFile::remove(clip));
+    Click("checkContent");
+    QTRY_VERIFY2(Message().startsWith(QStringLiteral("콘텐츠 %1 의 주소: ").arg(item)),
+                 qPrintable(Message()));
+
+    // A group: saving before it is loaded, and loading a single item, are refused.
+    Find<QLineEdit>("groupName")->setText(QStringLiteral("순서를 바꿀 묶음"));
+    Find<QLineEdit>("groupItems")->setText("3, 4, 1");
+    Click("addGroup");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("묶음")), qPrintable(Message()));
+    const int group = TestDatabase::scalar("SELECT ID FROM CONTENTS WHERE C_NAME = ?",
+                                           {QStringLiteral("순서를 바꿀 묶음")})
+                          .toInt();
+    QVERIFY(group > 0);
+    m_groups << group;
+    const auto order = [group] {
+        return TestDatabase::rows("SELECT CONTENT_ID FROM CONTENTS_GROUP_ITEM WHERE "
+                                  "GROUP_ID = ? ORDER BY IDX",
+                                  {group});
+    };
+    Click("saveGroupOrder");
+    QCOMPARE(Message(), QStringLiteral("먼저 묶음을 불러오십시오."));
+    Find<QLineEdit>("orderGroup")->setText("1");
+    Click("loadGroup");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("묶음이 아닙니다")), qPrintable(Message()));
+    auto *items = Find<QListWidget>("groupOrder");
+    QCOMPARE(items->count(), 0);
+    QCOMPARE(items->dragDropMode(), QAbstractItemView::InternalMove);
+
+    Find<QLineEdit>("orderGroup")->setText(QString::number(group));
+    Click("loadGroup");
+    QTRY_COMPARE(items->count(), 3);
+    // What the list's own drop does: the first item moved to the end.
+    QVERIFY(items->model()->moveRow({}, 0, {}, 3));
+    QCOMPARE(items->item(2)->data(Qt::UserRole).toInt(), 3);
+    Click("saveGroupOrder");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("순서를 저장했습니다")), qPrintable(Message()));
+    QCOMPARE(order(), (QList<QVariantList>{{4}, {1}, {3}}));
+    SavePicture("admin-content.png", items->parentWidget());
+}
+
+// The report's chart beside its lines: plays per day, calls per hour; the advert's picture
+// shown when it is chosen.
+void TestAdminWindow::reportChartAndAdvertPreview()
+{
+    TestClinic::Add(kContentClinic, QStringLiteral("보고서 치과"), false);
+    for (const char *time : {"2026-12-02 09:10", "2026-12-02 09:40", "2026-12-03 11:05"}) {
+        TestDatabase::exec("INSERT INTO RESERVE_CALL_HISTORY (MEMBER_ID, CALL_TIME) VALUES (?, ?)",
+                           {kContentClinic, QDateTime::fromString(time, "yyyy-MM-dd HH:mm")});
+        TestDatabase::exec("INSERT INTO CONTENT_PLAY_HISTORY (MEMBER_ID, PLAY_DATE, CONTENT_ID) "
+                           "VALUES (?, ?, 1)",
+                           {kContentClinic, QDateTime::fromString(time, "yyyy-MM-dd HH:mm")});
+    }
+    Find<QLineEdit>("reportClinic")->setText(QString::number(kContentClinic));
+    Find<QLineEdit>("reportFrom")->setText("2026-12-01");
+    Find<QLineEdit>("reportTo")->setText("2026-12-31");
+    auto *chart = Find<admin::TBarChart>("reportChart");
+    const auto bars = [chart] {
+        QStringList text;
+        for (const TActivityReport::Total &bar : chart->Bars())
+            text << QStringLiteral("%1=%2").arg(bar.key).arg(bar.count);
+        return text.join(' ');
+    };
+    Click("reportCalls");
+    QTRY_COMPARE(bars(), QStringLiteral("9=2 11=1"));
+    QCOMPARE(chart->Title(), QStringLiteral("시간대별 호출 횟수"));
+    Click("reportPlays");
+    QTRY_COMPARE(bars(), QStringLiteral("2026-12-02=2 2026-12-03=1"));
+    SavePicture("admin-reports.png", chart->parentWidget());
+
+    const int advert =
+        TestDatabase::scalar("INSERT INTO ADVERTIZE_DATA (MEMBER_ID, A_NAME, A_DURATION, "
+                             "IMAGE_DATA) VALUES (NULL, 'tst-aw-preview', 5, ?) RETURNING ID",
+                             {TestMedia::Png(Qt::magenta, {80, 40})})
+            .toInt();
+    Click("refreshAdverts");
+    auto *adverts = Find<QTableView>("adverts");
+    QTRY_VERIFY(admin::SelectId(adverts, advert));
+    auto *preview = Find<QLabel>("advertPreview");
+    QTRY_VERIFY(!preview->pixmap().isNull());
+    const QImage shown = preview->pixmap().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::magenta));
+    SavePicture("admin-adverts.png", preview->parentWidget());
+
+    // A wrong date: a message, the chart as it was.
+    Find<QLineEdit>("reportTo")->setText("2026-13-01");
+    Click("reportCalls");
+    QTRY_VERIFY2(Message().contains(QStringLiteral("보고서를 만들지 못했습니다")),
+                 qPrintable(Message()));
+    QCOMPARE(bars(), QStringLiteral("2026-12-02=2 2026-12-03=1"));
 }
 
 void TestAdminWindow::programEndsCleanlyOnTheSystemsRequest_data()

@@ -1,6 +1,9 @@
 #include "admin/console/ContentPages.h"
 
+#include "admin/AddressProbe.h"
+#include "admin/console/TBarChart.h"
 #include "admin/console/TListPage.h"
+#include "admin/console/TPreview.h"
 #include "core/OrvixError.h"
 #include "core/admin/ContentAddress.h"
 #include "core/admin/CsvFile.h"
@@ -13,7 +16,10 @@
 #include "core/admin/TScheduleBook.h"
 
 #include <QFileDialog>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <memory>
@@ -85,6 +91,81 @@ QString DayText(int day)
     return day >= 1 && day <= 7 ? days.at(day - 1) : QString::number(day);
 }
 
+// A group's items in a list beside the library, put in a new order by drag and drop and
+// saved as a whole.
+void AddGroupOrder(TMakerWorker &worker, TListPage *page)
+{
+    QLineEdit *group =
+        page->AddLine(QStringLiteral("순서를 바꿀 묶음"), QStringLiteral("orderGroup"),
+                      QStringLiteral("묶음 번호: 불러온 뒤 끌어서 순서를 바꿉니다"));
+    auto *items = new QListWidget;
+    items->setObjectName(QStringLiteral("groupOrder"));
+    items->setDragDropMode(QAbstractItemView::InternalMove);
+    items->setDefaultDropAction(Qt::MoveAction);
+    items->setMaximumWidth(260);
+    page->AddBeside(items);
+    auto loaded = std::make_shared<int>(0); // the group in the list
+    const auto load = [&worker, page, group, items, loaded] {
+        worker.Run<QList<TContentLibrary::Item>>(
+            QStringLiteral("묶음을 읽지 못했습니다"),
+            [g = group->text(), loaded](MakerConnection &m) {
+                return TContentLibrary(m).GroupItems(IdList::ParseOne(g));
+            },
+            [items, loaded, g = group->text()](const QList<TContentLibrary::Item> &read) {
+                items->clear();
+                for (const TContentLibrary::Item &i : read) {
+                    auto *row =
+                        new QListWidgetItem(QStringLiteral("%1  %2").arg(i.id).arg(i.name), items);
+                    row->setData(Qt::UserRole, i.id);
+                }
+                *loaded = IdList::ParseOne(g);
+            });
+    };
+    QObject::connect(page->AddButton(QStringLiteral("묶음 불러오기"), QStringLiteral("loadGroup")),
+                     &QPushButton::clicked, page, load);
+    QObject::connect(
+        page->AddButton(QStringLiteral("묶음 순서 저장"), QStringLiteral("saveGroupOrder")),
+        &QPushButton::clicked, page, [&worker, page, items, loaded] {
+            if (*loaded == 0) {
+                emit page->message(QStringLiteral("먼저 묶음을 불러오십시오."));
+                return;
+            }
+            QList<int> order;
+            for (int row = 0; row < items->count(); ++row)
+                order << items->item(row)->data(Qt::UserRole).toInt();
+            worker.Run<QString>(
+                QStringLiteral("묶음 %1 의 순서를 바꾸지 못했습니다").arg(*loaded),
+                [id = *loaded, order](MakerConnection &m) {
+                    TContentLibrary(m).OrderGroup(id, order);
+                    return QStringLiteral("묶음 %1 의 순서를 저장했습니다: %2")
+                        .arg(id)
+                        .arg(IdsText(order));
+                },
+                [page](const QString &told) { emit page->message(told); });
+        });
+}
+
+// The chosen item played in a small player beside the library.
+void AddPreview(TListPage *page, const std::shared_ptr<QHash<int, QString>> &addresses)
+{
+    auto *preview = new TPreview;
+    preview->setObjectName(QStringLiteral("contentPreview"));
+    page->AddBeside(preview);
+    QObject::connect(preview, &TPreview::message, page, &TListPage::message);
+    QObject::connect(page->AddButton(QStringLiteral("미리 보기"), QStringLiteral("previewContent")),
+                     &QPushButton::clicked, page, [page, preview, addresses] {
+                         const int id = page->CurrentId();
+                         if (!addresses->contains(id)) {
+                             emit page->message(QStringLiteral("미리 볼 콘텐츠를 고르십시오."));
+                             return;
+                         }
+                         preview->Play(addresses->value(id));
+                     });
+    QObject::connect(
+        page->AddButton(QStringLiteral("미리 보기 멈춤"), QStringLiteral("stopPreview")),
+        &QPushButton::clicked, preview, &TPreview::Stop);
+}
+
 } // namespace
 
 TListPage *NewContentPage(TMakerWorker &worker, QWidget *parent)
@@ -104,12 +185,16 @@ TListPage *NewContentPage(TMakerWorker &worker, QWidget *parent)
     QLineEdit *groupItems =
         page->AddLine(QStringLiteral("묶음의 콘텐츠"), QStringLiteral("groupItems"),
                       QStringLiteral("콘텐츠 번호를 재생 순서대로 (예: 3, 5, 3)"));
-    const auto reread = [&worker, page] {
+    auto addresses = std::make_shared<QHash<int, QString>>(); // of the items listed
+    const auto reread = [&worker, page, addresses] {
         worker.Run<QList<TContentLibrary::Item>>(
             QStringLiteral("콘텐츠 목록을 읽지 못했습니다"),
             [](MakerConnection &maker) { return TContentLibrary(maker).Items(); },
-            [page](const QList<TContentLibrary::Item> &items) {
+            [page, addresses](const QList<TContentLibrary::Item> &items) {
                 QList<TableRow> rows;
+                addresses->clear();
+                for (const TContentLibrary::Item &i : items)
+                    addresses->insert(i.id, i.url);
                 for (const TContentLibrary::Item &i : items)
                     rows << TableRow{
                         i.id,
@@ -145,6 +230,27 @@ TListPage *NewContentPage(TMakerWorker &worker, QWidget *parent)
     QObject::connect(
         page->AddButton(QStringLiteral("새로 고침"), QStringLiteral("refreshContents")),
         &QPushButton::clicked, page, reread);
+    QObject::connect(
+        page->AddButton(QStringLiteral("선택한 주소 확인"), QStringLiteral("checkContent")),
+        &QPushButton::clicked, page, [&worker, page] {
+            const int id = page->CurrentId();
+            if (id == 0) {
+                emit page->message(QStringLiteral("확인할 콘텐츠를 고르십시오."));
+                return;
+            }
+            worker.Run<QString>(
+                QStringLiteral("콘텐츠 %1 의 주소를 확인하지 못했습니다").arg(id),
+                [id](MakerConnection &m) {
+                    const QString problem = TContentLibrary(m).Check(
+                        id, [](const QUrl &url) { return AddressProbe::Ask(url); });
+                    return problem.isEmpty()
+                               ? QStringLiteral("콘텐츠 %1 의 주소가 응답합니다.").arg(id)
+                               : QStringLiteral("콘텐츠 %1 의 주소: %2").arg(id).arg(problem);
+                },
+                [page](const QString &told) { emit page->message(told); });
+        });
+    AddGroupOrder(worker, page);
+    AddPreview(page, addresses);
     return page;
 }
 
@@ -322,6 +428,27 @@ TListPage *NewAdvertPage(TMakerWorker &worker, QWidget *parent)
                 },
                 reread);
         });
+    auto *preview = new QLabel(QStringLiteral("광고를 고르면 그림이 보입니다"));
+    preview->setObjectName(QStringLiteral("advertPreview"));
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFixedSize(240, 180);
+    page->AddBeside(preview);
+    QObject::connect(page, &TListPage::currentIdChanged, preview, [&worker, preview](int id) {
+        if (id == 0)
+            return;
+        worker.Run<QByteArray>(
+            QStringLiteral("광고 %1 의 그림을 읽지 못했습니다").arg(id),
+            [id](MakerConnection &m) { return TAdvertLibrary(m).Picture(id); },
+            [preview](const QByteArray &bytes) {
+                QPixmap picture;
+                if (!picture.loadFromData(bytes)) {
+                    preview->setText(QStringLiteral("그림을 읽을 수 없습니다"));
+                    return;
+                }
+                preview->setPixmap(
+                    picture.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            });
+    });
     AddRemoveButton(
         worker, page, QStringLiteral("선택한 광고 삭제"), QStringLiteral("removeAdvert"),
         QStringLiteral("광고"), [](MakerConnection &m, int id) { TAdvertLibrary(m).Remove(id); },
@@ -338,8 +465,11 @@ TListPage *NewReportPage(TMakerWorker &worker, QWidget *parent)
                                     QStringLiteral("YYYY-MM-DD"));
     QLineEdit *to = page->AddLine(QStringLiteral("종료일"), QStringLiteral("reportTo"),
                                   QStringLiteral("YYYY-MM-DD (그날도 셉니다)"));
+    auto *chart = new TBarChart;
+    chart->setObjectName(QStringLiteral("reportChart"));
+    page->AddBeside(chart);
     auto lines = std::make_shared<QStringList>(); // the report shown, for its saving
-    const auto report = [&worker, page, clinic, from, to, lines](bool plays) {
+    const auto report = [&worker, page, clinic, from, to, lines, chart](bool plays) {
         worker.Run<QStringList>(
             QStringLiteral("보고서를 만들지 못했습니다"),
             [plays, c = clinic->text(), f = from->text(), t = to->text()](MakerConnection &m) {
@@ -350,8 +480,11 @@ TListPage *NewReportPage(TMakerWorker &worker, QWidget *parent)
                 return plays ? reports.Plays(memberId, first, last)
                              : reports.Calls(memberId, first, last);
             },
-            [page, lines](const QStringList &made) {
+            [page, lines, chart, plays](const QStringList &made) {
                 *lines = made;
+                chart->SetBars(plays ? QStringLiteral("날짜별 재생 횟수")
+                                     : QStringLiteral("시간대별 호출 횟수"),
+                               TActivityReport::Totals(made, plays ? 0 : 1));
                 QList<TableRow> rows;
                 for (const QString &line : made)
                     rows << TableRow{int(rows.size()) + 1, {line}};

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -23,9 +24,19 @@ TListPage::TListPage(const QString &formTitle, const QStringList &columns, const
     boxLayout->addLayout(m_buttons);
     m_model = NewModel(columns, this);
     m_view = NewTable(m_model, listName, this);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit currentIdChanged(CurrentId()); });
+    m_lists = new QHBoxLayout;
+    m_lists->addWidget(m_view, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(box);
-    layout->addWidget(m_view, 1);
+    layout->addLayout(m_lists, 1);
+}
+
+void TListPage::AddBeside(QWidget *widget)
+{
+    widget->setParent(this);
+    m_lists->addWidget(widget);
 }
 
 QLineEdit *TListPage::AddLine(const QString &label, const QString &name, const QString &hint)

@@ -24,15 +24,20 @@ public:
     QLineEdit *AddLine(const QString &label, const QString &name, const QString &hint = {});
     QPushButton *AddButton(const QString &text, const QString &name);
 
+    // A widget to the right of the list (a chart, a preview, a list to order).
+    void AddBeside(QWidget *widget);
+
     void SetRows(const QList<TableRow> &rows);
     int CurrentId() const; // 0: none
 
 signals:
     void message(const QString &text);
+    void currentIdChanged(int id); // 0: none
 
 private:
     QFormLayout *m_form = nullptr;
     QHBoxLayout *m_buttons = nullptr;
+    QHBoxLayout *m_lists = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_view = nullptr;
 };

@@ -86,6 +86,14 @@ void UseMakerLogin()
     qputenv("ORVIX_DB_ROLE", "ORVIX_ADMIN");
 }
 
+ConnectionSettings MakerSettings()
+{
+    ConnectionSettings settings = ConnectionSettings::load();
+    settings.user = qEnvironmentVariable("ORVIX_ADMIN_USER");
+    settings.password = qEnvironmentVariable("ORVIX_ADMIN_PASSWORD");
+    return settings;
+}
+
 qint64 PcUserUid(int memberId)
 {
     return qint64(memberId) * 100000 + 1;

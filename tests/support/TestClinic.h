@@ -1,6 +1,7 @@
 #pragma once
 // Clinics of the tests' own (member IDs outside the demo's) and this PC's identity.
 #include "core/UDataModule.h"
+#include "core/db/ConnectionSettings.h"
 
 #include <QString>
 #include <memory>
@@ -26,6 +27,8 @@ void RemoveLogin(int memberId);
 // The maker's login and role: for tests of one program's windows that act for several
 // clinics on one connection (the maker reaches every clinic).
 void UseMakerLogin();
+// The run's settings with the maker's login, for a MakerConnection of the test's own.
+ConnectionSettings MakerSettings();
 
 // This PC's identity in a private per-user store (XDG_CONFIG_HOME = configDir), and its
 // clinic's login in ORVIX_DB_USER / ORVIX_DB_PASSWORD (the run's own login for a clinic

@@ -1,5 +1,7 @@
 #include "core/admin/TActivityReport.h"
 
+#include <algorithm>
+
 #include "core/OrvixError.h"
 #include "core/admin/MakerConnection.h"
 #include "core/admin/MakerRecords.h"
@@ -80,4 +82,21 @@ QString TActivityReport::CsvField(const QString &text)
     QString quoted = text;
     return QLatin1Char('"') + quoted.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
+}
+
+QList<TActivityReport::Total> TActivityReport::Totals(const QStringList &csv, int keyColumn)
+{
+    QList<Total> totals;
+    for (qsizetype i = 1; i < csv.size(); ++i) { // after the header
+        // The date and the hour are never quoted; the count is the last field.
+        const QString key = csv[i].section(QLatin1Char(','), keyColumn, keyColumn);
+        const int count = csv[i].section(QLatin1Char(','), -1).toInt();
+        auto found = std::find_if(totals.begin(), totals.end(),
+                                  [&key](const Total &t) { return t.key == key; });
+        if (found == totals.end())
+            totals << Total{key, count};
+        else
+            found->count += count;
+    }
+    return totals;
 }

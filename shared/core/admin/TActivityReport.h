@@ -22,6 +22,16 @@ public:
     // date,hour,calls
     QStringList Calls(int memberId, QDate from, QDate to);
 
+    // A report's counts (its last column) summed by one of its first two columns (0: the
+    // date, 1: the calls' hour), in the order each key first comes: plays per day, calls
+    // per hour.
+    struct Total
+    {
+        QString key;
+        int count = 0;
+    };
+    static QList<Total> Totals(const QStringList &csv, int keyColumn);
+
     // A CSV field: quoted when it holds a comma, a quote or a line break.
     static QString CsvField(const QString &text);
 

@@ -125,3 +125,12 @@ void TAdvertLibrary::Remove(int advertId)
         throw OrvixError(QStringLiteral("광고 %1 이(가) 없습니다.").arg(advertId));
     data.exec(QStringLiteral("EXECUTE PROCEDURE ADVERTIZE_DATA_DEL(?)"), {advertId});
 }
+
+QByteArray TAdvertLibrary::Picture(int advertId)
+{
+    RowSet rows = m_maker.data().select(
+        QStringLiteral("SELECT IMAGE_DATA FROM ADVERTIZE_DATA WHERE ID = ?"), {advertId});
+    if (rows.isEmpty())
+        throw OrvixError(QStringLiteral("광고 %1 이(가) 없습니다.").arg(advertId));
+    return rows.asBlob(QStringLiteral("IMAGE_DATA"));
+}

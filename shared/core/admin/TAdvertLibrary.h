@@ -28,6 +28,8 @@ public:
     // seconds: 1 to 3600. clinics empty: every clinic. Returns the new picture's ID.
     int Add(const QString &filePath, int seconds, const QList<int> &clinics);
     QList<Advert> List();
+    // The picture file's bytes as stored.
+    QByteArray Picture(int advertId);
     void Remove(int advertId);
 
     // "JPEG", "PNG", "BMP" or "GIF" by the bytes' signature; empty for anything else.

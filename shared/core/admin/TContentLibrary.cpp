@@ -149,3 +149,20 @@ QList<TContentLibrary::Item> TContentLibrary::Items()
                       rows.asString(QStringLiteral("C_URL"))};
     return items;
 }
+
+QList<TContentLibrary::Item> TContentLibrary::GroupItems(int groupId)
+{
+    if (!MakerRecords::RequireContent(m_maker.data(), groupId).group)
+        throw OrvixError(QStringLiteral("콘텐츠 %1 은(는) 묶음이 아닙니다.").arg(groupId));
+    RowSet rows = m_maker.data().select(
+        QStringLiteral("SELECT BASE_ID, C_NAME, C_URL FROM SELECT_CONTENTS_BY_GROUP(?)"),
+        {groupId});
+    QList<Item> items;
+    for (rows.first(); !rows.eof(); rows.next())
+        items << Item{rows.asInteger(QStringLiteral("BASE_ID")),
+                      rows.asString(QStringLiteral("C_NAME")),
+                      0,
+                      {},
+                      rows.asString(QStringLiteral("C_URL"))};
+    return items;
+}

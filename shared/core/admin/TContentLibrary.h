@@ -41,6 +41,8 @@ public:
 
     // Every single item (CONTENTS_SEL), by ID.
     QList<Item> Items();
+    // The group's items in play order (id, name and address); a group it must be.
+    QList<Item> GroupItems(int groupId);
 
     static constexpr int kMaxSeconds = 86399;
 
