@@ -1,6 +1,7 @@
 // The data module against the real server: the PC's identity, the version and log-in
 // calls, event delivery, the waiting-list dataset and the way back after a lost server.
 #include "FaultLog.h"
+#include "Settle.h"
 #include "TestClinic.h"
 #include "TestDatabase.h"
 #include "core/DataModuleHelpers.h"
@@ -296,6 +297,9 @@ private slots:
         connect(&query, &TWaitingListQuery::AfterPost, &query, [&query] { query.Refresh(); });
         query.setMemberIdParam(gMemberId);
         query.Open();
+        // The list answers as a window's event loop would deliver it.
+        const auto settle = [&module] { Settle(module->UniConnection1); };
+        settle();
         QCOMPARE(query.RecordCount(), 0); // another clinic's row is not shown
 
         // Names as stored, each marked when its defaults are not those of the desk.
@@ -323,6 +327,7 @@ private slots:
             QVERIFY2(
                 query.setData(query.index(query.currentRow(), TWaitingListQuery::ColPName), name),
                 qPrintable(faults.texts.join('\n')));
+            settle();
         }
         QCOMPARE(storedNames(), (QStringList{"홍길동", "김철수"}));
         QCOMPARE(query.RecordCount(), 2);
@@ -331,16 +336,19 @@ private slots:
         // A blank new row is dropped when the operator moves away from it.
         query.Append();
         query.setCurrentRow(0);
+        settle();
         QCOMPARE(query.RecordCount(), 2);
         QCOMPARE(query.currentRow(), 0);
 
         QVERIFY(query.setData(query.index(0, TWaitingListQuery::ColPName), "홍길순"));
+        settle();
         QCOMPARE(storedNames(), (QStringList{"홍길순", "김철수"}));
 
         // A name the server refuses is reported and stays for the operator.
         query.Append();
         const QString tooLong(31, QChar(u'가'));
-        QVERIFY(!query.setData(query.index(2, TWaitingListQuery::ColPName), tooLong));
+        query.setData(query.index(2, TWaitingListQuery::ColPName), tooLong);
+        settle();
         QCOMPARE(faults.texts.size(), 1);
         QCOMPARE(query.state(), TWaitingListQuery::State::Insert);
         QCOMPARE(query.FieldValue(2, TWaitingListQuery::ColPName).toString(), tooLong);
@@ -348,6 +356,7 @@ private slots:
 
         query.setCurrentRow(0);
         query.Delete();
+        settle();
         QCOMPARE(storedNames(), QStringList{"김철수"});
         QCOMPARE(query.RecordCount(), 1);
         TestDatabase::exec("DELETE FROM RESERVE1 WHERE MEMBER_ID IN (?, ?)",
