@@ -24,6 +24,7 @@
 #include "media/TSpeechVoice.h"
 #include "media/TVLCPlugin2.h"
 #include "tst_display_fixture.h"
+#include "tst_link_desk.h"
 #include "tst_link_fixture.h"
 
 #include <QApplication>
@@ -187,27 +188,14 @@ private slots:
         LinkFixture::CleanRows(kClinic);
         m_audio->clear();
         m_relay->pass();
-        ConnectionSettings settings = ConnectionSettings::load();
-        settings.host = m_relay->host();
-        settings.timeoutSec = kDeadlineSec;
-        gMemberId = 0;
-        TDataModule1 module(ProgramKind::DeskClient, settings);
-        QCOMPARE(gMemberId, kClinic);
-        TUniConnection *connection = module.UniConnection1;
-        connection->setCheckIntervals(30000, 500);
-        client::TfmClientMain desk;
-        desk.MakeDisplay = [this](QWidget *owner) {
-            auto *display = new client::TfmOrvixPlayer(owner);
-            display->SpVoice1->SetOutput(m_audio);
-            return display;
-        };
-        desk.show();
-        QVERIFY(desk.fmOrvixPlayer);
-        client::TfmOrvixPlayer *display = desk.fmOrvixPlayer;
-        QSignalSpy started(display->Playlist, &TContentPlaylist::CaptionChanged);
-        desk.btnPlayClick(); // the TV display on: it plays and listens for calls
-        QTRY_VERIFY_WITH_TIMEOUT(display->UniAlerterCall->Active(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(started.size() >= 1, 10000);
+        LinkDesk link(*m_relay, kDeadlineSec, m_audio);
+        link.Start(kClinic);
+        if (QTest::currentTestFailed())
+            return;
+        TUniConnection *connection = link.module.UniConnection1;
+        client::TfmClientMain &desk = link.desk;
+        client::TfmOrvixPlayer *display = link.display;
+        QSignalSpy &started = *link.started;
         storeCall(QStringLiteral("첫째님, 들어 오세요. "));
         QTRY_COMPARE_WITH_TIMEOUT(spoken().size(), 1, 10000); // calls pass the relay
         m_audio->clear();
