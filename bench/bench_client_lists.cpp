@@ -10,6 +10,7 @@
 #include "core/GlobalVars.h"
 #include "core/OrvixError.h"
 #include "core/UDataModule.h"
+#include "core/db/TWaitingListQuery.h"
 #include "media/ErrorDisplay.h"
 #include "media/OrvixApplication.h"
 
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 namespace {
@@ -183,6 +185,19 @@ int benchStart(const QString &self, int rounds, const BenchLink &link)
     return 0;
 }
 
+// Runs the event loop until done() holds, at most 10 s.
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
 int benchEnter(int argc, char **argv, int rounds)
 {
     OrvixApplication app(argc, argv);
@@ -214,6 +229,10 @@ int benchEnter(int argc, char **argv, int rounds)
     if (!QTest::qWaitForWindowActive(&main))
         qFatal("the window did not become active");
     client::TWaitingListGrid *grid = main.gridList;
+    TWaitingListQuery *list = main.QueryReserve1;
+    // The lists open when the server has answered.
+    if (!waitFor([list] { return list->Active(); }))
+        qFatal("the list did not open");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(60, 10));
 
     std::vector<double> ms;
@@ -224,9 +243,14 @@ int benchEnter(int argc, char **argv, int rounds)
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The name is on screen at once, marked as waiting; it counts once the server has it.
+        const bool stored = waitFor([list, i] {
+            return list->RecordCount() == i + 1 && list->WaitingCount() == 0 &&
+                   !list->FieldValue(i, TWaitingListQuery::ColId).isNull();
+        });
         grid->viewport()->repaint(); // the refreshed list on screen
         ms.push_back(timer.nsecsElapsed() / 1e6);
-        if (grid->model()->rowCount() != i + 1 || !messages.isEmpty())
+        if (!stored || !messages.isEmpty())
             qFatal("row %d was not stored: %s", i, qPrintable(messages.join('|')));
     }
     main.close();
